@@ -1,11 +1,14 @@
 #pragma once
 
+#include "app/typednumber.h"
+
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLocale>
 #include <QString>
 
 #include <algorithm>
+#include <type_traits>
 
 // A number validator of the tabs' and dialogs' edits (Range is
 // QIntValidator or QDoubleValidator). Where Qt's own would refuse a key
@@ -13,7 +16,9 @@
 // without negative numbers, more digits than its top has - the text stays
 // as typed, unfinished, and the field refuses it when it is used
 // (NumberField), naming its range: a key must not vanish without a word.
-// Texts Qt accepts, and texts that are no number at all, fare as with Qt's.
+// A group separator the field does not take (TypedNumber) leaves the text
+// unfinished in the same way, so that "0.001" is never taken as 1. Other
+// texts Qt accepts, and texts that are no number at all, fare as with Qt's.
 // GUI thread, as its edit; owned by its Qt parent.
 template <class Range> class EntryValidator : public Range
 {
@@ -23,10 +28,15 @@ public:
     QValidator::State validate(QString& input, int& position) const override
     {
         const QValidator::State state = Range::validate(input, position);
+        if (state == QValidator::Acceptable && !TypedNumber::groupsAreTaken(input, this->locale(), kind))
+            return QValidator::Intermediate;
         if (state != QValidator::Invalid)
             return state;
         return readsAsNumber(input) ? QValidator::Intermediate : QValidator::Invalid;
     }
+
+    static constexpr TypedNumber::Kind kind =
+        std::is_same<Range, QIntValidator>::value ? TypedNumber::Kind::Whole : TypedNumber::Kind::Decimal;
 
 private:
     bool readsAsNumber(const QString& input) const
@@ -36,7 +46,13 @@ private:
             magnitude.remove(0, 1);
         if (magnitude.isEmpty())
             return true;
-        if (std::all_of(magnitude.cbegin(), magnitude.cend(), [](QChar c) { return c.isDigit(); }))
+        // Digits with separators of either kind stay, so that "1.000,5" or
+        // "0.001" in a field with fewer decimals is shown and refused rather
+        // than silently turned into another number by a dropped key.
+        const QLocale locale = this->locale();
+        if (std::all_of(magnitude.cbegin(), magnitude.cend(), [&](QChar c) {
+                return c.isDigit() || c == locale.groupSeparator() || c == locale.decimalPoint();
+            }))
             return true;
         int position = 0;
         return Range::validate(magnitude, position) != QValidator::Invalid;

@@ -1,5 +1,7 @@
 #include "app/numberfield.h"
 
+#include "app/typednumber.h"
+
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLineEdit>
@@ -106,11 +108,8 @@ bool NumberField::isEmpty() const
 
 std::optional<double> NumberField::number() const
 {
-    bool ok = false;
-    const double value = localeOf(*m_edit).toDouble(m_edit->text(), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TypedNumber::read(m_edit->text(), localeOf(*m_edit),
+                             takesWholeNumbers() ? TypedNumber::Kind::Whole : TypedNumber::Kind::Decimal);
 }
 
 bool NumberField::validatorAccepts() const

@@ -36,7 +36,8 @@ public:
     const QString& name() const { return m_name; }
     bool isEmpty() const;
     // The number the text stands for in the edit's locale, in range or
-    // not; none for an empty text or one that is no finite number.
+    // not; none for an empty text, one that is no finite number, or one
+    // with a group separator the field does not take (TypedNumber).
     std::optional<double> number() const;
     // Whether the text is a number the field takes, or empty where that is
     // a choice.

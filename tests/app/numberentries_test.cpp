@@ -326,12 +326,77 @@ TEST_P(LocaleEntries, TheKeptScanLimitIsReadInTheUserLocale)
     ScanHandler::getInstance()->setScanLimit(before);
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, LocaleEntries,
-                         ::testing::Values(LocaleCase{"C", QLocale::c()},
-                                           LocaleCase{"German", QLocale(QLocale::German, QLocale::Germany)}),
-                         [](const ::testing::TestParamInfo<LocaleCase>& info) {
-                             return std::string(info.param.name);
-                         });
+// A separator is read only where the field uses it: a decimal field takes
+// no group separator, a whole field only well-formed groups, so no text is
+// ever read as a thousand times what was meant. Each text stays as typed
+// and is either read as written or refused at Start with the field's name.
+TEST_P(LocaleEntries, SeparatorsAreReadOnlyWhereTheFieldUsesThem)
+{
+    const double refused = std::nan("");
+    struct Case {
+        const char* text;
+        // Electrode Area (three decimals) and Averages (whole), in a
+        // decimal-comma locale and in a decimal-point one.
+        double commaDecimal;
+        double commaWhole;
+        double pointDecimal;
+        double pointWhole;
+    };
+    const Case cases[] = {
+        {"0.001", refused, refused, 0.001, refused},
+        {"0.010", refused, refused, 0.01, refused},
+        {"0.125", refused, refused, 0.125, refused},
+        {"0,001", 0.001, refused, refused, refused},
+        {"1.000", refused, 1000, 1, refused},
+        {"1,000", 1, refused, refused, 1000},
+        {"1.000,5", refused, refused, refused, refused},
+        {"12.345,6", refused, refused, refused, refused},
+        {"0.100", refused, refused, 0.1, refused},
+        {"1.00", refused, refused, 1, refused},
+        {"1.234", refused, 1234, 1.234, refused},
+        {"-1.000", refused, refused, -1, refused},
+    };
+    struct Field {
+        Tab tab;
+        const char* name;
+        double (*received)(const FakeSensor::QueuedScan&);
+        bool whole;
+    };
+    const Field fields[] = {{Tab::TimeTrend, "Electrode Area",
+                             [](const FakeSensor::QueuedScan& q) { return q.scan->electrodeArea; }, false},
+                            {Tab::TimeResolved, "Averages",
+                             [](const FakeSensor::QueuedScan& q) { return double(q.averages); }, true}};
+    for (const Field& field : fields) {
+        QLineEdit* edit = editOf(field.tab, QString::fromLatin1(field.name));
+        ASSERT_NE(edit, nullptr) << field.name;
+        for (const Case& c : cases) {
+            const std::string label = std::string(field.name) + " " + c.text;
+            const double expected = decimalComma() ? (field.whole ? c.commaWhole : c.commaDecimal)
+                                                   : (field.whole ? c.pointWhole : c.pointDecimal);
+            type(*edit, QString::fromLatin1(c.text));
+            ASSERT_EQ(edit->text(), QString::fromLatin1(c.text)) << label;
+            MessageBoxAnswers answers({QMessageBox::Ok});
+            const FakeSensor::QueuedScan* queued = start(field.tab);
+            if (std::isnan(expected)) {
+                EXPECT_EQ(queued, nullptr) << label;
+                ASSERT_EQ(answers.seen().size(), 1) << label;
+                EXPECT_EQ(answers.seen()[0].title, QString::fromLatin1(field.name)) << label;
+                continue;
+            }
+            EXPECT_TRUE(answers.seen().isEmpty()) << label;
+            ASSERT_NE(queued, nullptr) << label;
+            EXPECT_NEAR(field.received(*queued), expected, 1e-9 * std::max(1.0, std::abs(expected))) << label;
+            stop(field.tab);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Locales, LocaleEntries,
+    ::testing::Values(LocaleCase{"C", QLocale::c()},
+                      LocaleCase{"German", QLocale(QLocale::German, QLocale::Germany)},
+                      LocaleCase{"English", QLocale(QLocale::English, QLocale::UnitedStates)}),
+    [](const ::testing::TestParamInfo<LocaleCase>& info) { return std::string(info.param.name); });
 
 // --- Texts a field does not take ---
 

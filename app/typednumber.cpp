@@ -1,0 +1,60 @@
+#include "app/typednumber.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QLocale rejectingGroupSeparators(QLocale locale)
+{
+    locale.setNumberOptions(locale.numberOptions() | QLocale::RejectGroupSeparator);
+    return locale;
+}
+
+QString withoutSign(const QString& text, const QLocale& locale)
+{
+    if (text.startsWith(locale.negativeSign()) || text.startsWith(locale.positiveSign()))
+        return text.mid(1);
+    return text;
+}
+
+} // namespace
+
+bool TypedNumber::groupsAreTaken(const QString& text, const QLocale& locale, Kind kind)
+{
+    const QChar separator = locale.groupSeparator();
+    if (!text.contains(separator))
+        return true;
+    if (kind == Kind::Decimal)
+        return false;
+    return wholeGroupsAreWellFormed(withoutSign(text, locale), separator);
+}
+
+bool TypedNumber::wholeGroupsAreWellFormed(const QString& magnitude, QChar separator)
+{
+    const QStringList groups = magnitude.split(separator);
+    const auto allDigits = [](const QString& group) {
+        return std::all_of(group.cbegin(), group.cend(), [](QChar c) { return c.isDigit(); });
+    };
+    const QString& first = groups.first();
+    // "0.100" is no way of writing 100: only a decimal sign can follow a 0.
+    if (first.isEmpty() || first.size() > 3 || !allDigits(first) || first.at(0).digitValue() == 0)
+        return false;
+    return std::all_of(groups.cbegin() + 1, groups.cend(),
+                       [&](const QString& group) { return group.size() == 3 && allDigits(group); });
+}
+
+std::optional<double> TypedNumber::read(const QString& text, const QLocale& locale, Kind kind)
+{
+    if (!groupsAreTaken(text, locale, kind))
+        return std::nullopt;
+    QString digits = text;
+    digits.remove(locale.groupSeparator());
+    bool ok = false;
+    const double value = rejectingGroupSeparators(locale).toDouble(digits, &ok);
+    if (!ok || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLocale>
+#include <QString>
+
+#include <optional>
+
+// What a number typed into an edit stands for, read exactly as the edit's
+// locale shows numbers. A group separator is where texts go wrong: "0.001"
+// in a decimal-comma locale, or "0,001" in a decimal-point one, is 1 to the
+// toolkit's reader, a thousand times what a user meant who took the
+// separator for a decimal sign. So a field with decimals never takes a
+// group separator, and a whole-number field takes one only between
+// well-formed groups of three digits after a first group that is no "0".
+// The edits' validators and NumberField both read through here, so that
+// a text a validator accepts is the number the field takes. Stateless.
+class TypedNumber
+{
+public:
+    enum class Kind { Decimal, Whole };
+
+    // The number the text stands for, in range or not; none for a text
+    // with a group separator that kind of field does not take, or one that
+    // is no finite number.
+    static std::optional<double> read(const QString& text, const QLocale& locale, Kind kind);
+
+    // Whether every group separator in the text stands where the kind of
+    // field takes one; true for a text without any.
+    static bool groupsAreTaken(const QString& text, const QLocale& locale, Kind kind);
+
+private:
+    static bool wholeGroupsAreWellFormed(const QString& magnitude, QChar separator);
+};
