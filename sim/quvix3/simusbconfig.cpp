@@ -1,6 +1,8 @@
 #include "sim/quvix3/simusbconfig.h"
 
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <sstream>
 
 namespace quvixsim {
@@ -16,10 +18,14 @@ std::string trimmed(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+// The configuration is written the C way ("123.4") whatever locale the
+// program that loads the driver set: under a decimal-comma locale plain
+// strtod would stop at the point and the sensor would not appear.
 bool parseDouble(const std::string& text, double& value)
 {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
     char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
+    value = cLocale ? strtod_l(text.c_str(), &end, cLocale) : std::strtod(text.c_str(), &end);
     return end != text.c_str() && *end == '\0';
 }
 

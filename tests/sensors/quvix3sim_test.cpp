@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <clocale>
 #include <cmath>
 #include <complex>
 #include <cstdio>
@@ -372,6 +373,29 @@ TEST(Quvix3SimConfig, BadTextIsRefusedAndTheOldConfigurationStays)
     quvixGetSerial(handle, serial);
     EXPECT_STREQ(serial, "KEEP");
     EXPECT_EQ(quvix3SimSetFault("KEEP", "smoke"), 0);
+}
+
+// The program that loads the driver runs under the user's locale, which may
+// write numbers with a decimal comma; the configuration stays C text.
+TEST(Quvix3SimConfig, PointNumbersAreReadUnderADecimalCommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "locale de_DE.UTF-8 is not generated here (scripts/install-deps.sh makes it)";
+    const int configured =
+        quvix3SimConfigure("[sensor]\nserial = DE1\nfrequency = 13560000 3 123.4 -98.7 1234.5\n"
+                           "delayResolution = 2.5e-8\n");
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    ASSERT_EQ(configured, 1);
+    const int handle = quvixOpen(0);
+    ASSERT_GT(handle, 0);
+    quvixDisableParameters(handle);
+    quvixEnableParameters(handle, 0, 1);
+    ASSERT_EQ(quvixParameterReload(handle), 1);
+    const Read read = readSample(handle);
+    ASSERT_TRUE(read.hasSample());
+    EXPECT_NEAR(read.values[2] / read.values[4], std::abs(std::complex<double>(123.4, -98.7)), 1e-9);
+    EXPECT_NEAR(read.values[2], 1234.5, 1e-9);
 }
 
 // Where the configuration comes from at the library's first call. Each case
