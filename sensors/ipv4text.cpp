@@ -89,5 +89,9 @@ std::optional<QUrl> typedSensorUrl(const QString& typedAddress)
     // A text the URL parser splits otherwise ("name:80/" as a scheme).
     if (!url.isValid() || url.host(QUrl::FullyEncoded).compare(expectedHost, Qt::CaseInsensitive) != 0)
         return std::nullopt;
+    // The network library speaks HTTP only, and port 0 reaches no sensor.
+    const QString scheme = url.scheme().toLower();
+    if ((scheme != QLatin1String("http") && scheme != QLatin1String("https")) || url.port() == 0)
+        return std::nullopt;
     return url;
 }

@@ -27,7 +27,8 @@ QString withDecimalIpv4Host(const QString& typedAddress);
 // A sensor's web address as the user types it: an optional scheme, a host of
 // four decimal parts (read as withDecimalIpv4Host does) or a host name, an
 // optional port and path; "/" is added where the text does not end with one.
-// Nothing for any other host: the short and hexadecimal forms ("1.2.3",
+// Only the schemes http and https, and ports 1 to 65535. Nothing for any
+// other scheme or port, nor for any other host: the short and hexadecimal forms ("1.2.3",
 // "0x7f.1", "3221225986") that URL parsers widen into an address nobody
 // typed, parts above 255, IPv6 and empty hosts.
 std::optional<QUrl> typedSensorUrl(const QString& typedAddress);

@@ -54,6 +54,17 @@ TEST(TypedSensorAddress, OnlyFourDecimalPartsOrAHostNameMakeASensorUrl)
         {"sensor-7.lab.example", "http://sensor-7.lab.example/"},
         {"Sensor7:8080", "http://sensor7:8080/"},
         {"localhost", "http://localhost/"},
+        {"https://192.0.2.2:8443", "https://192.0.2.2:8443/"},
+        {"HTTP://192.0.2.2", "http://192.0.2.2/"},
+        {"192.0.2.2:1", "http://192.0.2.2:1/"},
+        {"192.0.2.2:65535", "http://192.0.2.2:65535/"},
+        // Nothing the network library cannot reach: other schemes, port 0.
+        {"ftp://192.0.2.2", nullptr},
+        {"file://localhost/etc/passwd", nullptr},
+        {"ws://sensor-7.lab.example", nullptr},
+        {"192.0.2.2:0", nullptr},
+        {"http://192.0.2.2:00/", nullptr},
+        {"192.0.2.2:65536", nullptr},
         // Short, hexadecimal and single-number forms name another address.
         {"1.2.3", nullptr},
         {"1.2", nullptr},
