@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QListView>
 #include <QSpinBox>
+#include <QStandardItemModel>
 
 namespace {
 
@@ -125,12 +126,24 @@ void SampleRateWidget::setRateRowHidden(int row, bool hidden)
     auto* list = qobject_cast<QListView*>(m_selector->view());
     if (list)
         list->setRowHidden(index, hidden);
+    // Keys and the wheel over the closed box step over disabled entries
+    // only: a row hidden from the list alone would still be reached there.
+    if (auto* entries = qobject_cast<QStandardItemModel*>(m_selector->model()))
+        if (QStandardItem* entry = entries->item(index))
+            entry->setEnabled(!hidden);
+}
+
+bool SampleRateWidget::isChoice(int index) const
+{
+    const auto* entries = qobject_cast<const QStandardItemModel*>(m_selector->model());
+    const QStandardItem* entry = entries ? entries->item(index) : nullptr;
+    return entry && entry->isEnabled();
 }
 
 void SampleRateWidget::setPartValue(int part, int value)
 {
     if (part == 0) {
-        if (value < m_selector->count())
+        if (isChoice(value))
             m_selector->setCurrentIndex(value);
     } else if (part == 2) {
         m_spin->setValue(value);

@@ -38,10 +38,14 @@ public:
     void loadNetworkRates();
 
     // Hides or shows one entry of the drop-down list; -1 is the last entry.
-    // A row whose size is not below the entry count is ignored, -count too.
+    // A hidden entry is no choice: it is disabled too, so that no key or
+    // wheel selects it. A row whose size is not below the entry count is
+    // ignored, -count too.
     void setRateRowHidden(int row, bool hidden);
 
-    // Part 0: the entry index; part 2: the spin box value.
+    // Part 0: selects the entry of that index where it is a choice (a
+    // stored index of a hidden entry keeps the selection); part 2: the spin
+    // box value.
     void setPartValue(int part, int value);
     // Part 0: the entry index; part 2: the spin box value; otherwise -1.
     int partValue(int part) const;
@@ -60,6 +64,8 @@ private:
         int milliseconds;
     };
     template <size_t N> void loadRates(const RateEntry (&entries)[N]);
+    // Whether the entry of that index exists and may be chosen.
+    bool isChoice(int index) const;
     int currentEntryRate() const;
 
     QComboBox* m_selector;

@@ -8,11 +8,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QSpinBox>
+#include <QTest>
+#include <QWheelEvent>
 
 #include <functional>
 #include <limits>
@@ -133,6 +136,41 @@ TEST(SampleRateWidget, HidesRowsCountedFromEitherEnd)
         for (int row = 0; row < 10; ++row)
             EXPECT_FALSE(list->isRowHidden(row)) << outside << " hid " << row;
     }
+}
+
+// A hidden entry is no choice: neither keys nor the wheel over the closed box
+// nor a stored index reach it, and it is one again once shown.
+TEST(SampleRateWidget, AHiddenEntryIsReachedByNoKeyWheelOrIndex)
+{
+    SampleRateWidget widget;
+    QComboBox* box = selector(widget);
+    const int maxIndex = box->findText(QStringLiteral("Max"));
+    ASSERT_EQ(maxIndex, box->count() - 2);
+    widget.setRateRowHidden(-1, true);
+    const std::pair<const char*, std::function<void()>> steps[] = {
+        {"Down", [&] { QTest::keyClick(box, Qt::Key_Down); }},
+        {"End", [&] { QTest::keyClick(box, Qt::Key_End); }},
+        {"PageDown", [&] { QTest::keyClick(box, Qt::Key_PageDown); }},
+        {"wheel",
+         [&] {
+             QWheelEvent wheel(QPointF(5, 5), box->mapToGlobal(QPoint(5, 5)), QPoint(), QPoint(0, -120),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+             QApplication::sendEvent(box, &wheel);
+         }},
+        {"index", [&] { widget.setPartValue(0, box->count() - 1); }},
+        {"negative index", [&] { widget.setPartValue(0, -1); }},
+    };
+    for (const auto& step : steps) {
+        box->setCurrentIndex(maxIndex);
+        step.second();
+        EXPECT_EQ(widget.partValue(0), maxIndex) << step.first;
+        EXPECT_EQ(box->currentText(), QStringLiteral("Max")) << step.first;
+        EXPECT_EQ(widget.rate(), 0) << step.first;
+    }
+    widget.setRateRowHidden(-1, false);
+    box->setCurrentIndex(maxIndex);
+    QTest::keyClick(box, Qt::Key_Down);
+    EXPECT_EQ(box->currentText(), SampleRateWidget::setEntryText());
 }
 
 TEST(SampleRateWidget, SpinBoxAcceptsTenToFiveThousandWithoutButtons)

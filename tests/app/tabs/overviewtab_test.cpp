@@ -633,4 +633,14 @@ TEST_F(OverviewTab, ConstructionDefaultsAndTheSettingsRoundTrip)
     EXPECT_EQ(again.sampleRateSelector().partValue(0), 3);
 }
 
+// The selector's "Set" entry is hidden on this tab; an index of it kept by
+// an earlier version comes back as the default rate, not as "Set".
+TEST_F(OverviewTab, AKeptIndexOfTheHiddenSetEntryComesBackAsTheDefaultRate)
+{
+    QSettings().setValue(QStringLiteral("Overview/samplerate"), 9);
+    overviewTab& overview = makeTab();
+    EXPECT_EQ(overview.sampleRateSelector().partValue(0), 0);
+    EXPECT_EQ(overview.sampleRateSelector().rate(), 2000);
+}
+
 } // namespace
