@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
+#include <QLocale>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPointer>
@@ -358,7 +359,11 @@ QByteArray waveForm::csvText() const
 {
     QByteArray text;
     QTextStream out(&text, QIODevice::WriteOnly);
-    out << "Date:" << QDateTime::currentDateTime().toString(Qt::TextDate) << '\n';
+    // The toolkit's text date names days and months in the user's language;
+    // a file reads the same wherever it was written.
+    out << "Date:"
+        << QLocale::c().toString(QDateTime::currentDateTime(), QStringLiteral("ddd MMM d HH:mm:ss yyyy"))
+        << '\n';
     out << "Serial Number: " << m_serialNumber << '\n';
     out << "Time;Current;Voltage\n";
     for (size_t i = 0; i < m_samples.timeNs.size(); ++i)
