@@ -213,15 +213,17 @@ void timeResolvedScanTab::connectControls()
 }
 
 // A pulse profile has no report rate, duration or pulse monitoring of its
-// own; the base sections would show their controls again whenever they open.
+// own, nor an auto-start: a sweep is no series of samples in which a level
+// could start and end an event. The base sections would show their controls
+// again whenever they open.
 void timeResolvedScanTab::hideUnusedBaseControls()
 {
     for (QWidget* widget :
          {static_cast<QWidget*>(m_rateWidget), static_cast<QWidget*>(m_form->label_17),
           static_cast<QWidget*>(m_form->scanDuration), static_cast<QWidget*>(m_form->label_4),
-          static_cast<QWidget*>(m_form->enablePulse), static_cast<QWidget*>(m_form->thresholdLabel),
-          static_cast<QWidget*>(m_form->thresholdSpin), static_cast<QWidget*>(m_form->trimLabel),
-          static_cast<QWidget*>(m_form->trimSpin)})
+          static_cast<QWidget*>(m_form->autostartAdvanced), static_cast<QWidget*>(m_form->enablePulse),
+          static_cast<QWidget*>(m_form->thresholdLabel), static_cast<QWidget*>(m_form->thresholdSpin),
+          static_cast<QWidget*>(m_form->trimLabel), static_cast<QWidget*>(m_form->trimSpin)})
         widget->hide();
 }
 
@@ -230,7 +232,6 @@ void timeResolvedScanTab::setWindowEditsEnabled(bool enabled)
     for (QLineEdit* edit :
          {m_controls.startTime, m_controls.endTime, m_controls.stepTime, m_controls.averages})
         edit->setEnabled(enabled);
-    m_form->autostartAdvanced->setEnabled(enabled);
 }
 
 void timeResolvedScanTab::setTimeStyle(QGroupBox* box, bool expanded)
@@ -308,6 +309,7 @@ void timeResolvedScanTab::showScanConfiguration(bool checked)
 void timeResolvedScanTab::showScanControl(bool checked)
 {
     scanTab::showScanControl(checked);
+    hideUnusedBaseControls();
     setTimeStyle(m_form->scanControlBox, checked);
 }
 

@@ -371,6 +371,23 @@ TEST_F(TimeResolvedTab, BindingHidesWhatAPulseProfileDoesNotUse)
     EXPECT_FALSE(controls().triggerPanel->isVisible());
 }
 
+// A profile sweep has no events a level could start and end: the tab
+// offers no auto-start that would leave it running with nothing recording.
+TEST_F(TimeResolvedTab, OffersNoAutoStart)
+{
+    tab->resize(1400, 900);
+    tab->show();
+    bind();
+    QPushButton& autoStart = *tab->form().autostartAdvanced;
+    EXPECT_FALSE(autoStart.isVisible());
+    tab->form().scanControlBox->setChecked(false);
+    tab->form().scanControlBox->setChecked(true);
+    EXPECT_FALSE(autoStart.isVisible());
+    tab->startScan();
+    tab->stopScan();
+    EXPECT_FALSE(autoStart.isVisible());
+}
+
 TEST_F(TimeResolvedTab, TheWindowIsKeptAtEveryStartAndOnDestruction)
 {
     const auto stored = [](const char* key) {
