@@ -5,6 +5,7 @@
 #include "app/startupsteps.h"
 #include "platform/crashreporter.h"
 #include "platform/singleinstanceguard.h"
+#include "platform/terminationsignals.h"
 
 #include <QApplication>
 
@@ -24,6 +25,10 @@ int main(int argc, char** argv)
     startupsteps::setProcessNames();
 
     MainWindow window;
+    // A log-out or shut-down ends the program as Exit does, saving the
+    // scans still recording.
+    TerminationSignals endRequests;
+    window.followSystemEndRequests(endRequests);
     window.show();
     return application.exec();
 }

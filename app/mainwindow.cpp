@@ -15,6 +15,7 @@
 #include "app/treenamewidth.h"
 #include "app/tabs/visibletab.h"
 #include "platform/keepawake.h"
+#include "platform/terminationsignals.h"
 #include "scans/basescan.h"
 #include "scans/processvalues.h"
 #include "scans/scanhandler.h"
@@ -26,6 +27,7 @@
 #include "views/datadisplayplot.h"
 #include "views/smithchartdialog.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -488,7 +490,7 @@ void MainWindow::open_ip_tool()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!closingAfterWrites_ && !userAgreesToClose()) {
+    if (!closingAfterWrites_ && !endRequested_ && !userAgreesToClose()) {
         event->ignore();
         return;
     }
@@ -502,6 +504,35 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     event->accept();
+    closeOtherWindows();
+}
+
+void MainWindow::closeOtherWindows()
+{
+    // Windows with a parent count too: a hidden main window leaves them up.
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (window != this && window->isVisible())
+            window->close();
+    }
+}
+
+void MainWindow::endProgram()
+{
+    endRequested_ = true;
+    close();
+}
+
+void MainWindow::endForLogOut()
+{
+    endProgram();
+    sensorHandler_->stopSensors();
+}
+
+void MainWindow::followSystemEndRequests(TerminationSignals& requests)
+{
+    connect(&requests, &TerminationSignals::received, this, &MainWindow::endProgram);
+    if (auto* application = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::commitDataRequest, this, &MainWindow::endForLogOut);
 }
 
 bool MainWindow::userAgreesToClose()

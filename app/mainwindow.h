@@ -37,6 +37,7 @@ class QuvixSensor;
 class ScanActivity;
 class ScanHandler;
 class SensorHandler;
+class TerminationSignals;
 class Ui_MainWindow;
 
 // The one top-level window of Quvix: builds the program's objects in a fixed
@@ -90,6 +91,19 @@ public:
     // The scan files being read and written; for the window's own parts and
     // for tests.
     FileTaskQueue* fileTasks() const { return fileTasks_; }
+
+    // Ends the program as Exit does but without asking: for the system's
+    // requests to end (a termination signal). The event loop ends once the
+    // saves under way are written; the scans still recording are then
+    // stopped and autosaved as at every exit.
+    void endProgram();
+    // The desktop's log-out: the program may be ended as soon as this
+    // returns, so the recording scans are stopped and autosaved before it
+    // does, and then the program ends as endProgram.
+    void endForLogOut();
+    // Termination signals and the desktop's log-out end the program through
+    // endProgram and endForLogOut. GUI thread; `requests` is not owned.
+    void followSystemEndRequests(TerminationSignals& requests);
 
 signals:
     // Just before the window deletes a scan it shows.
@@ -157,6 +171,9 @@ protected:
 private:
     // The close question, when the preferences ask for it.
     bool userAgreesToClose();
+    // Every other window of the program (charts, meter views, notices)
+    // closes with this one, so that nothing keeps the program running.
+    void closeOtherWindows();
     void createRecentFileActions();
     void addRecentFile(const QString& path);
     void updateRecentFileActions();
@@ -229,6 +246,8 @@ private:
     FileTaskQueue* fileTasks_ = nullptr;
     // Closing was asked for and agreed to while saves were under way.
     bool closingAfterWrites_ = false;
+    // The system asked the program to end: nobody is asked.
+    bool endRequested_ = false;
     QList<QAction*> recentFileActions_;
     int maxRecentFiles_ = 10;
     int leftAxisCurveCount_ = 0;

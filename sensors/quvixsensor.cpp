@@ -577,6 +577,13 @@ void QuvixSensor::stopScan()
         m_currentScan->stop();
 }
 
+void QuvixSensor::stopScan(BaseScan* scan)
+{
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    if (scan && (scan == m_currentScan || scan == m_pendingScan))
+        scan->stop();
+}
+
 void QuvixSensor::stopCurrentScan()
 {
     std::lock_guard<std::mutex> lock(m_scanLock);

@@ -118,6 +118,9 @@ public:
     // finished (a passive scan is told to finish); replaces a pending scan.
     virtual void queueScan(BaseScan* scan);
     void stopScan();
+    // Stops `scan` only while it is this sensor's current or pending scan:
+    // a caller whose scan has ended must not stop the one that followed it.
+    void stopScan(BaseScan* scan);
     // Finishes the current scan: a measurement scan is announced with
     // ScanComplete (and so reaches the scan handler on the GUI thread), a
     // passive one with ScanToBeRemoved. Any thread; waits while the loop

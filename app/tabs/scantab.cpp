@@ -106,14 +106,22 @@ scanTab::scanTab(DisplaySettings* settings, QWidget* parent)
     for (QLineEdit* edit : {m_form->ifEArea, m_form->ifResistance, m_form->ifVoltDrop})
         edit->setValidator(new EntryDoubleValidator(-1000000, 1000000, 3, this));
 
-    m_barChart = new barchart;
-    m_smithDialog = new SmithChartDialog;
+    // Windows of their own, yet the tab's: they must not keep the program
+    // running once the main window has closed.
+    m_barChart = new barchart(this);
+    m_smithDialog = new SmithChartDialog(this);
     connect(m_barChart, &barchart::workDone, this, &scanTab::barClosed);
     connect(m_smithDialog, &SmithChartDialog::workDone, this, &scanTab::smithClosed);
     m_smithDialog->setPointMarkers(true);
     m_activityTimer->setSingleShot(true);
     m_activityTimer->setInterval(300);
     connect(m_activityTimer, &QTimer::timeout, this, &scanTab::activityTimer);
+
+    m_scanEndNote = new QLabel(m_form->scanControlBox);
+    m_scanEndNote->setObjectName(QStringLiteral("scanEndNote"));
+    m_scanEndNote->setWordWrap(true);
+    m_scanEndNote->hide();
+    m_form->verticalLayout_10->addWidget(m_scanEndNote);
 
     m_harmonicBox->setTitle(QStringLiteral("Harmonic Selection"));
     m_harmonicBox->hide();
@@ -309,6 +317,13 @@ QLabel* scanTab::meterLabel(int i) const
 
 void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
 {
+    // A sensor coming or going elsewhere must not turn the tab away from
+    // the one it shows, least of all from the one its own scan records on.
+    if (m_activeSensor && sensors.contains(m_activeSensor)) {
+        refillSensorListKeeping(sensors, m_activeSensor);
+        setControlPanelExpanded(true);
+        return;
+    }
     m_form->sensorList->clear();
     m_activeSensor = nullptr;
     for (QWidget* button :
@@ -318,6 +333,15 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
     for (QuvixSensor* sensor : sensors)
         m_form->sensorList->addItem(sensor->displayName(), QVariant::fromValue(sensor));
     setControlPanelExpanded(!sensors.isEmpty());
+}
+
+void scanTab::refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept)
+{
+    const QSignalBlocker quiet(m_form->sensorList);
+    m_form->sensorList->clear();
+    for (QuvixSensor* sensor : sensors)
+        m_form->sensorList->addItem(sensor->displayName(), QVariant::fromValue(sensor));
+    m_form->sensorList->setCurrentIndex(sensors.indexOf(kept));
 }
 
 void scanTab::sensorListSelected(int index)
@@ -702,6 +726,7 @@ void scanTab::showScanConfiguration(bool checked)
 void scanTab::showScanControl(bool checked)
 {
     showContents(m_form->scanControlBox, checked && m_panelExpanded);
+    placeScanEndNote(checked && m_panelExpanded);
     m_form->scanControlBox->setMaximumSize(checked ? QSize(250, 300) : QSize(130, 50));
     setSectionStyle(m_form->scanControlBox, checked);
 }
@@ -808,6 +833,8 @@ void scanTab::scanComplete(BaseScan* scan)
     QuvixSensor* finished = scan && scan->sensor ? scan->sensor : m_activeSensor;
     if (finished)
         disconnect(finished, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete);
+    if (scan)
+        reportScanOfLostSensor(*scan);
     if (finished && finished != m_activeSensor) {
         finishOtherSensorsScan(scan);
         return;
@@ -843,8 +870,8 @@ void scanTab::stopScan()
                            "autosave location, else data will be saved to where you installed "
                            "the Quvix Software."));
     m_scanRunning = false;
-    if (m_activeSensor && !m_otherSensorFinished)
-        m_activeSensor->stopScan();
+    if (!m_otherSensorFinished)
+        stopOwnScan();
     m_form->startScan->setEnabled(true);
 
     if (dataLimit)
@@ -853,6 +880,14 @@ void scanTab::stopScan()
     setScanControlsEnabled(true);
     refreshSaveButton();
     reportActivity(false);
+}
+
+// The list may show another sensor by now (the scan's sensor went away for
+// a while), whose scan may be another tab's: only this tab's scan is stopped.
+void scanTab::stopOwnScan()
+{
+    if (m_currentScan && m_currentScan->sensor)
+        m_currentScan->sensor->stopScan(m_currentScan);
 }
 
 // An autosaving scan was saved by the scan handler already; any other is
@@ -1014,6 +1049,7 @@ void scanTab::queueOnSensor(QuvixSensor* sensor, BaseScan* scan)
         scan->timed = true;
         scan->duration = duration;
     }
+    clearScanEndNote();
     sensor->queueScan(scan);
     connect(sensor, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete, Qt::UniqueConnection);
 }

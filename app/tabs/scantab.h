@@ -270,6 +270,8 @@ protected:
     QwtPlotZoomer* m_zoomer = nullptr;
     ReplotCoalescer* m_replot = nullptr;
     bool m_panelExpanded = false;
+    // Why the last scan ended, where the user did not end it; empty otherwise.
+    QLabel* m_scanEndNote = nullptr;
 
 private:
     void buildPlot();
@@ -336,6 +338,15 @@ private:
     // written already.
     void refreshSaveButton();
     void finishOtherSensorsScan(BaseScan* scan);
+    // A scan that ended because its sensor stopped answering is said in the
+    // status line, with the file it was autosaved to, and in the tab until
+    // its next start; a user watching another tab learns of it too.
+    void reportScanOfLostSensor(const BaseScan& scan);
+    void clearScanEndNote();
+    void placeScanEndNote(bool sectionShown);
+    // The list again, with `kept` still the chosen sensor and nothing bound anew.
+    void refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept);
+    void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
     int watchedFrequency(int requested) const;
     void askTriggerAutosaveTarget();

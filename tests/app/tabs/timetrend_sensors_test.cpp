@@ -10,6 +10,7 @@
 #include "app/sensorloops.h"
 #include "app/tabs/timetrendscantab.h"
 #include "scans/basescan.h"
+#include "scans/cwscan.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
 #include "sensors/usbsimcontrol.h"
@@ -205,6 +206,62 @@ TEST_F(TimeTrendPulledSensor, ItsLateEndLeavesTheScanStartedSinceOnTheOtherSenso
     tab().form().stopScan->click();
     expectStopped();
     EXPECT_EQ(tab().currentScan(), stayingScan.data());
+}
+
+// The tab records on TT-4 while TT-5, recording a scan of its own (as for
+// another tab), is pulled and comes back: the returning sensor is listed
+// first, yet the tab keeps showing TT-4, and its Stop ends TT-4's scan only.
+TEST(TimeTrendSensorReturns, TheTabKeepsItsSensorAndStopsItsOwnScanOnly)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = TT-4\nfrequency = 13560000 1 50 0\n"
+                                "[sensor]\nserial = TT-5\nfrequency = 2000000 1 50 0\n"),
+              2);
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QComboBox& sensorList = *tab.form().sensorList;
+    const auto listed = [&](const char* serial) { return sensorList.findText(QLatin1String(serial)) >= 0; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("TT-4") && listed("TT-5"); }, 20000));
+
+    sensorList.setCurrentIndex(sensorList.findText(QStringLiteral("TT-4")));
+    QuvixSensor* recording = tab.activeSensor();
+    tab.form().scanDuration->clear();
+    tab.rateSelector().setRate(100);
+    tab.form().startScan->click();
+    const QPointer<BaseScan> ownScan = tab.currentScan();
+    ASSERT_FALSE(ownScan.isNull());
+
+    QuvixSensor* returning = SensorHandler::getInstance()->findSensor(QStringLiteral("TT-5"));
+    ASSERT_NE(returning, nullptr);
+    const QPointer<BaseScan> otherScan = new CWScan(returning, QStringLiteral("other tab"), 100);
+    returning->queueScan(otherScan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return otherScan && otherScan->sampleCount(0) > 3; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ownScan && ownScan->sampleCount(0) > 3; }, 20000));
+
+    control.setAttached("TT-5", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed("TT-5"); }, 20000));
+    control.setAttached("TT-5", 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("TT-5"); }, 20000));
+
+    EXPECT_EQ(tab.activeSensor(), recording);
+    EXPECT_EQ(sensorList.currentData().value<QuvixSensor*>(), recording);
+    EXPECT_TRUE(tab.form().stopScan->isEnabled());
+    EXPECT_FALSE(tab.form().startScan->isEnabled());
+
+    tab.form().stopScan->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ownScan.isNull() || ownScan->isFinished(); }, 20000));
+    const int otherSamples = otherScan ? otherScan->sampleCount(0) : 0;
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return otherScan && otherScan->sampleCount(0) > otherSamples + 3; }, 20000));
+    ASSERT_FALSE(otherScan.isNull());
+    EXPECT_FALSE(otherScan->isFinished());
+
+    returning->stopScan(otherScan);
+    detachAndAwaitSensorLoops(control, {QStringLiteral("TT-4"), QStringLiteral("TT-5")});
 }
 
 } // namespace
