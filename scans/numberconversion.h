@@ -17,6 +17,16 @@ void appendNumber(std::string& out, double value);
 void appendFixed(std::string& out, double value, int decimals);
 void appendInteger(std::string& out, qint64 value);
 
+// The numbers of the CSV exports, whose text has always been that of Qt's
+// own conversions: a value exactly halfway between two texts goes to the
+// one away from zero (std::to_chars takes the even one), negative zero is
+// written without its sign and every NaN as "nan".
+// Fixed notation with the given number of decimals (0 to 20).
+void appendCsvFixed(std::string& out, double value, int decimals);
+// 12 significant digits, trailing zeros dropped, in fixed notation for
+// exponents from -4 to 11 and in scientific notation beyond ("%.12g").
+void appendCsvNumber(std::string& out, double value);
+
 // Reads a whole field (blanks around it allowed) as a number; false, with 0,
 // when the field is not one.
 bool parseNumber(std::string_view field, double& value);

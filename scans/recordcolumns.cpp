@@ -3,6 +3,7 @@
 #include "scans/csvcolumnoptions.h"
 #include "scans/csvoptions.h"
 #include "scans/frequencyrecord.h"
+#include "scans/numberconversion.h"
 
 #include <QTextStream>
 
@@ -105,11 +106,6 @@ void writeDatValue(QTextStream& out, const Series* series, int index)
     out << ';';
 }
 
-QString fixed4(double value)
-{
-    return QStringLiteral("%1").arg(value, 0, 'f', 4);
-}
-
 bool ionFluxColumnApplies(const FrequencyRecord& record, const CsvColumnOptions& options)
 {
     return record.sensorType == FrequencyRecord::ionFluxSensorType &&
@@ -151,42 +147,6 @@ private:
     QTextStream& m_out;
     const ParameterNames& m_names;
     const QString m_prefix;
-};
-
-class CellWriter
-{
-public:
-    CellWriter(QTextStream& out, int index)
-        : m_out(out)
-        , m_index(index)
-    {
-    }
-
-    void cell(const Series& series)
-    {
-        if (hasValue(series, m_index))
-            m_out << fixed4(series[static_cast<size_t>(m_index)]);
-        m_out << csvDelimiter;
-    }
-
-    void cell(const HarmonicSeries& series, int harmonic)
-    {
-        const Series* s = harmonicSeries(series, harmonic);
-        if (s && hasValue(*s, m_index))
-            m_out << fixed4((*s)[static_cast<size_t>(m_index)]);
-        m_out << csvDelimiter;
-    }
-
-    void frequencyCell(const Series& series)
-    {
-        if (hasValue(series, m_index))
-            m_out << series[static_cast<size_t>(m_index)];
-        m_out << csvDelimiter;
-    }
-
-private:
-    QTextStream& m_out;
-    const int m_index;
 };
 
 } // namespace
@@ -259,30 +219,63 @@ void RecordColumns::writeColumnHeadings(QTextStream& out, const FrequencyRecord&
 void RecordColumns::writeColumnRow(QTextStream& out, const FrequencyRecord& record, int sampleIndex,
                                    const CsvColumnOptions& options)
 {
-    CellWriter w(out, sampleIndex);
+    std::vector<Cell> cells;
+    appendColumnCells(cells, record, options);
+    std::string text;
+    // A negative index is past every series: empty cells, as for any index without a value.
+    appendRow(text, cells, static_cast<size_t>(sampleIndex), csvDelimiter.toStdString());
+    out << QString::fromStdString(text);
+}
+
+void RecordColumns::appendColumnCells(std::vector<Cell>& cells, const FrequencyRecord& record,
+                                      const CsvColumnOptions& options)
+{
+    const auto add = [&cells](const Series* series) { cells.push_back({series, false}); };
+    // A record without a harmonic's series (none for no harmonics) still
+    // gets its cells, empty ones.
+    static const Series none;
+    const auto harmonic = [&add](const HarmonicSeries& series, int h) {
+        const Series* s = harmonicSeries(series, h);
+        add(s ? s : &none);
+    };
     if (options.isCsvOptionEnabled(FrequencyColumn))
-        w.frequencyCell(record.frequencies);
+        cells.push_back({&record.frequencies, true});
     for (const ScalarColumn& column : kScalarColumns) {
         if (options.isCsvOptionEnabled(column.option))
-            w.cell(record.*column.series);
+            add(&(record.*column.series));
     }
     if (ionFluxColumnApplies(record, options))
-        w.cell(record.ionFlux);
+        add(&record.ionFlux);
 
     for (int h = 0; h < record.harmonicCount; ++h) {
         if (options.isCsvOptionEnabled(VoltageColumn))
-            w.cell(record.voltage, h);
+            harmonic(record.voltage, h);
         if (options.isCsvOptionEnabled(CurrentColumn))
-            w.cell(record.current, h);
+            harmonic(record.current, h);
         if (options.isCsvOptionEnabled(PhaseColumn))
-            w.cell(record.currentPhase, h);
+            harmonic(record.currentPhase, h);
         if (options.isCsvOptionEnabled(HarmonicPhaseColumn))
-            w.cell(record.voltagePhase, h);
+            harmonic(record.voltagePhase, h);
         for (const HarmonicPairColumns& pair : kHarmonicPairColumns) {
             if (options.isCsvOptionEnabled(pair.option)) {
-                w.cell(record.*pair.first.series, h);
-                w.cell(record.*pair.second.series, h);
+                harmonic(record.*pair.first.series, h);
+                harmonic(record.*pair.second.series, h);
             }
         }
+    }
+}
+
+void RecordColumns::appendRow(std::string& out, const std::vector<Cell>& cells, size_t sampleIndex,
+                              const std::string& delimiter)
+{
+    for (const Cell& cell : cells) {
+        if (sampleIndex < cell.series->size()) {
+            const double value = (*cell.series)[sampleIndex];
+            if (cell.frequency)
+                appendCsvNumber(out, value);
+            else
+                appendCsvFixed(out, value, 4);
+        }
+        out += delimiter;
     }
 }

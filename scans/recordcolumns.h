@@ -1,9 +1,13 @@
 #pragma once
 
+#include "scans/frequencyrecord.h"
+
 #include <QString>
 
+#include <string>
+#include <vector>
+
 class CsvColumnOptions;
-class FrequencyRecord;
 class QTextStream;
 
 // "%05.2f MHz ": the frequency title of the ".dat" headings (13.56 gives
@@ -30,8 +34,24 @@ public:
     // delimiter; names long or short after the short-names option.
     static void writeColumnHeadings(QTextStream& out, const FrequencyRecord& record, int recordNumber,
                                     const CsvColumnOptions& options);
-    // The cells matching writeColumnHeadings: the frequency in the stream's
-    // format, every other value fixed-point with 4 decimals.
+    // The cells matching writeColumnHeadings: the frequency to 12
+    // significant digits, every other value fixed-point with 4 decimals, each
+    // followed by the CSV delimiter.
     static void writeColumnRow(QTextStream& out, const FrequencyRecord& record, int sampleIndex,
                                const CsvColumnOptions& options);
+
+    // One cell of a CSV row: the series it reads (an object of the record,
+    // not its storage, so it stays valid while the series grows) and whether
+    // it is the frequency.
+    struct Cell {
+        const Series* series;
+        bool frequency;
+    };
+    // The cells of writeColumnHeadings' columns, in their order, appended
+    // to `cells`; what the CSV writers look up once per trend.
+    static void appendColumnCells(std::vector<Cell>& cells, const FrequencyRecord& record,
+                                  const CsvColumnOptions& options);
+    // Appends the cells' texts for one sample, each followed by `delimiter`.
+    static void appendRow(std::string& out, const std::vector<Cell>& cells, size_t sampleIndex,
+                          const std::string& delimiter);
 };

@@ -19,8 +19,8 @@ namespace {
 const char* const timeStampFormat = "yyyy/MM/dd - HH:mm:ss.zzz";
 constexpr int pulseIds[] = {PulsePeriod, PulseOnTime, PulseFrequency, PulseDutyCycle};
 constexpr size_t chunkBytes = 256 * 1024;
-// Rows between two looks at a text stream's state, so that a failed write
-// ends the export early without a look per row.
+// Rows between two looks at the export's state and reports to its progress,
+// so that a failed write or a cancel ends it early without a look per row.
 constexpr size_t rowsPerCheck = 1024;
 
 bool writeAll(QIODevice& device, const std::string& text)
@@ -85,18 +85,40 @@ private:
     bool m_ok = true;
 };
 
-// A UTF-8 text stream onto a device, numbers as the scan files write them.
-void prepareTextStream(QTextStream& out)
+// The text of a CSV or interval export, built into one buffer that goes to
+// the device a chunk at a time and is then reused, as DatSink does; its
+// progress is counted by RowCounter.
+class CsvSink
 {
-    out.setCodec("UTF-8");
-    out.setRealNumberPrecision(12);
-    out.setRealNumberNotation(QTextStream::SmartNotation);
-}
+public:
+    CsvSink(QIODevice& device, const QString& delimiter)
+        : m_device(device)
+        , m_delimiter(delimiter.toStdString())
+    {
+        m_text.reserve(chunkBytes + 64 * 1024);
+    }
 
-bool streamOk(QTextStream& out)
-{
-    return out.status() == QTextStream::Ok;
-}
+    std::string& text() { return m_text; }
+    const std::string& delimiter() const { return m_delimiter; }
+    bool ok() const { return m_ok; }
+
+    // Hands the text to the device once a chunk is full (or always when
+    // `all`); false once a write failed.
+    bool drain(bool all = false)
+    {
+        if (!m_ok || (!all && m_text.size() < chunkBytes))
+            return m_ok;
+        m_ok = writeAll(m_device, m_text);
+        m_text.clear();
+        return m_ok;
+    }
+
+private:
+    QIODevice& m_device;
+    const std::string m_delimiter;
+    std::string m_text;
+    bool m_ok = true;
+};
 
 void appendText(std::string& out, const QString& text)
 {
@@ -152,13 +174,43 @@ void appendDatRow(std::string& out, const FrequencyRecord& record, size_t index)
 }
 
 // The frequency line of the CSV and interval blocks.
-void writeFrequencyLine(QTextStream& out, const TrendDataSet& set)
+void appendFrequencyLine(std::string& out, const TrendDataSet& set, const std::string& delimiter)
 {
     int k = 1;
+    for (const auto& record : set.records) {
+        out += 'F';
+        appendInteger(out, k++);
+        out += delimiter;
+        appendCsvNumber(out, record->frequencyMHz);
+        out += delimiter;
+        out += "Harmonics";
+        out += delimiter;
+        appendInteger(out, record->harmonicCount);
+        out += delimiter;
+    }
+    out += '\n';
+}
+
+// The headings line of a CSV or interval block after its time heading
+// (pulse headings are the CSV block's own).
+void appendColumnHeadings(std::string& out, const TrendDataSet& set, const CsvColumnOptions& options)
+{
+    QString headings;
+    QTextStream headingStream(&headings);
+    int k = 1;
     for (const auto& record : set.records)
-        out << "F" << k++ << csvDelimiter << record->frequencyMHz << csvDelimiter << "Harmonics"
-            << csvDelimiter << record->harmonicCount << csvDelimiter;
-    out << "\n";
+        RecordColumns::writeColumnHeadings(headingStream, *record, k++, options);
+    headingStream.flush();
+    appendText(out, headings);
+}
+
+// The cells of every record of a trend, in the order of their headings.
+std::vector<RecordColumns::Cell> columnCells(const TrendDataSet& set, const CsvColumnOptions& options)
+{
+    std::vector<RecordColumns::Cell> cells;
+    for (const auto& record : set.records)
+        RecordColumns::appendColumnCells(cells, *record, options);
+    return cells;
 }
 
 bool pulseColumnOn(const CsvColumnOptions& options, int id)
@@ -172,8 +224,8 @@ bool pulseColumnOn(const CsvColumnOptions& options, int id)
 class RowCounter
 {
 public:
-    RowCounter(QTextStream& out, FileProgress* progress)
-        : m_out(out)
+    RowCounter(const CsvSink& sink, FileProgress* progress)
+        : m_sink(sink)
         , m_progress(progress)
     {
     }
@@ -183,80 +235,92 @@ public:
     {
         if (m_rows++ % rowsPerCheck != 0)
             return true;
-        if (!streamOk(m_out))
+        if (!m_sink.ok())
             return false;
         return !m_progress || m_progress->advance(m_rows - 1);
     }
 
 private:
-    QTextStream& m_out;
+    const CsvSink& m_sink;
     FileProgress* m_progress;
     qint64 m_rows = 0;
 };
 
-void writeCsvBlock(QTextStream& out, const TrendDataSet& set, const CsvColumnOptions& options,
+void appendTimeStamp(std::string& out, const QDateTime& created, double t)
+{
+    const qint64 ms = static_cast<qint64>(std::max(-9.0e15, std::min(9.0e15, std::trunc(1000.0 * t))));
+    appendText(out, created.addMSecs(ms).toLocalTime().toString(QLatin1String(timeStampFormat)));
+}
+
+void writeCsvBlock(CsvSink& sink, const TrendDataSet& set, const CsvColumnOptions& options,
                    const QDateTime& created, RowCounter& rows)
 {
-    writeFrequencyLine(out, set);
-    out << "Time " << csvDelimiter;
-    int k = 1;
-    for (const auto& record : set.records)
-        RecordColumns::writeColumnHeadings(out, *record, k++, options);
+    std::string& out = sink.text();
+    const std::string& delimiter = sink.delimiter();
+    appendFrequencyLine(out, set, delimiter);
+    out += "Time ";
+    out += delimiter;
+    appendColumnHeadings(out, set, options);
     // A trend without records still names its pulse columns, from the program's table.
     const ParameterNames& names = set.records.empty() ? parameterNames : set.records.front()->parameterNames;
     for (int id : pulseIds)
-        if (pulseColumnOn(options, id))
-            out << names.name(id) << " " << names.unit(id) << csvDelimiter;
-    out << "\n";
+        if (pulseColumnOn(options, id)) {
+            appendText(out, names.name(id) + QLatin1Char(' ') + names.unit(id));
+            out += delimiter;
+        }
+    out += '\n';
     if (set.records.empty())
         return;
 
+    const std::vector<RecordColumns::Cell> cells = columnCells(set, options);
+    std::vector<RecordColumns::Cell> pulseCells;
     const Series* pulse[] = {&set.pulsePeriod, &set.pulseOnTime, &set.pulseFrequency, &set.pulseDutyCycle};
+    for (int p = 0; p < 4; ++p)
+        if (pulseColumnOn(options, pulseIds[p]))
+            pulseCells.push_back({pulse[p], false});
+    const bool fullTimestamp = csvUseFullTimestamp;
     for (size_t j = 0; j < set.time.size(); ++j) {
         if (!rows.goOn())
             return;
         const double t = set.time[j];
-        if (csvUseFullTimestamp) {
-            const qint64 ms =
-                static_cast<qint64>(std::max(-9.0e15, std::min(9.0e15, std::trunc(1000.0 * t))));
-            out << created.addMSecs(ms).toLocalTime().toString(QLatin1String(timeStampFormat));
-        } else {
-            out << QString::number(t, 'f', 10);
+        if (fullTimestamp)
+            appendTimeStamp(out, created, t);
+        else
+            appendCsvFixed(out, t, 10);
+        out += delimiter;
+        RecordColumns::appendRow(out, cells, j, delimiter);
+        for (const RecordColumns::Cell& cell : pulseCells) {
+            if (j < cell.series->size())
+                appendCsvFixed(out, (*cell.series)[j], 10);
+            out += delimiter;
         }
-        out << csvDelimiter;
-        for (const auto& record : set.records)
-            RecordColumns::writeColumnRow(out, *record, static_cast<int>(j), options);
-        for (int p = 0; p < 4; ++p) {
-            if (!pulseColumnOn(options, pulseIds[p]))
-                continue;
-            if (j < pulse[p]->size())
-                out << QString::number((*pulse[p])[j], 'f', 10);
-            out << csvDelimiter;
-        }
-        out << "\n";
+        out += '\n';
+        sink.drain();
     }
 }
 
-void writeIntervalBlock(QTextStream& out, const BaseScan& scan, const TrendDataSet& set, double minimum,
-                        double maximum, const CsvColumnOptions& options, RowCounter& rows)
+void writeIntervalBlock(CsvSink& sink, const TrendDataSet& set, double minimum, double maximum,
+                        const CsvColumnOptions& options, RowCounter& rows)
 {
-    Q_UNUSED(scan);
-    writeFrequencyLine(out, set);
-    out << "Time (time unit)" << csvDelimiter;
-    int k = 1;
-    for (const auto& record : set.records)
-        RecordColumns::writeColumnHeadings(out, *record, k++, options);
-    out << "\n";
+    std::string& out = sink.text();
+    const std::string& delimiter = sink.delimiter();
+    appendFrequencyLine(out, set, delimiter);
+    out += "Time (time unit)";
+    out += delimiter;
+    appendColumnHeadings(out, set, options);
+    out += '\n';
+    const std::vector<RecordColumns::Cell> cells = columnCells(set, options);
     for (size_t j = 0; j < set.time.size(); ++j) {
         if (!rows.goOn())
             return;
         const double t = set.time[j];
         if (!(minimum < t && t < maximum))
             continue;
-        out << t << csvDelimiter;
-        for (const auto& record : set.records)
-            RecordColumns::writeColumnRow(out, *record, static_cast<int>(j), options);
-        out << "\n";
+        appendCsvNumber(out, t);
+        out += delimiter;
+        RecordColumns::appendRow(out, cells, j, delimiter);
+        out += '\n';
+        sink.drain();
     }
 }
 
@@ -375,78 +439,106 @@ bool writeDatTo(DatSink& sink, const BaseScan& scan, const QString& software)
     return sink.drain(true);
 }
 
-void writeCsvTo(QTextStream& out, const BaseScan& scan, const QString& software,
-                const CsvColumnOptions& options, FileProgress* progress)
+void appendLine(std::string& out, const char* key, const std::string& delimiter, const QString& value)
 {
-    pinAppliedCsvOptions();
-    RowCounter rows(out, progress);
-    out << "Software :" << fieldText(software, csvDelimiter) << "\n";
-    out << "Date" << csvDelimiter << scan.created.toString(Qt::ISODate) << "\n";
-    out << "Serial Number" << csvDelimiter << fieldText(scan.serialNumber, csvDelimiter) << "\n";
+    out += key;
+    out += delimiter;
+    appendText(out, value);
+    out += '\n';
+}
+
+void writeCsvTo(CsvSink& sink, const BaseScan& scan, const QString& software, const CsvColumnOptions& options,
+                FileProgress* progress)
+{
+    RowCounter rows(sink, progress);
+    std::string& out = sink.text();
+    const std::string& delimiter = sink.delimiter();
+    out += "Software :";
+    appendText(out, fieldText(software, csvDelimiter));
+    out += '\n';
+    appendLine(out, "Date", delimiter, scan.created.toString(Qt::ISODate));
+    appendLine(out, "Serial Number", delimiter, fieldText(scan.serialNumber, csvDelimiter));
     if (!scan.waferLot.isEmpty())
-        out << "Wafer Lot" << csvDelimiter << fieldText(scan.waferLot, csvDelimiter) << "\n";
+        appendLine(out, "Wafer Lot", delimiter, fieldText(scan.waferLot, csvDelimiter));
     if (!scan.waferNumber.isEmpty())
-        out << "Wafer Number" << csvDelimiter << fieldText(scan.waferNumber, csvDelimiter) << "\n";
+        appendLine(out, "Wafer Number", delimiter, fieldText(scan.waferNumber, csvDelimiter));
     if (scan.trendCount > 0) {
         const size_t sets = scan.dataSets.size();
         for (size_t i = 0; i < sets; ++i) {
-            if (sets == 1)
-                out << "Energy" << csvDelimiter;
-            else
-                out << "Trend " << i << " Energy" << csvDelimiter;
-            for (double total : scan.dataSets[i]->energyTotals())
-                out << total << csvDelimiter;
-            out << "\n";
+            if (sets == 1) {
+                out += "Energy";
+            } else {
+                out += "Trend ";
+                appendInteger(out, static_cast<qint64>(i));
+                out += " Energy";
+            }
+            out += delimiter;
+            for (double total : scan.dataSets[i]->energyTotals()) {
+                appendCsvNumber(out, total);
+                out += delimiter;
+            }
+            out += '\n';
         }
     }
     const bool framed = ScanFileWriter::framesTrends(scan);
     for (size_t i = 0; i < scan.dataSets.size(); ++i) {
-        if (framed)
-            out << ScanFileWriter::trendHeader(*scan.dataSets[i], static_cast<int>(i), csvDelimiter) << "\n";
-        writeCsvBlock(out, *scan.dataSets[i], options, scan.created, rows);
+        if (framed) {
+            appendText(out,
+                       ScanFileWriter::trendHeader(*scan.dataSets[i], static_cast<int>(i), csvDelimiter));
+            out += '\n';
+        }
+        writeCsvBlock(sink, *scan.dataSets[i], options, scan.created, rows);
     }
 }
 
-void writeIntervalTo(QTextStream& out, const BaseScan& scan, const QString& software, double minimum,
+void writeIntervalTo(CsvSink& sink, const BaseScan& scan, const QString& software, double minimum,
                      double maximum, const CsvColumnOptions& options, FileProgress* progress)
 {
-    pinAppliedCsvOptions();
-    RowCounter rows(out, progress);
-    out << "Software :" << fieldText(software, csvDelimiter) << "\n";
+    RowCounter rows(sink, progress);
+    std::string& out = sink.text();
+    out += "Software :";
+    appendText(out, fieldText(software, csvDelimiter));
+    out += '\n';
     const bool framed = ScanFileWriter::framesTrends(scan);
     for (size_t i = 0; i < scan.dataSets.size(); ++i) {
-        if (framed)
-            out << ScanFileWriter::trendHeader(*scan.dataSets[i], static_cast<int>(i), csvDelimiter) << "\n";
-        writeIntervalBlock(out, scan, *scan.dataSets[i], minimum, maximum, options, rows);
-        if (framed)
-            out << endTrendText << "\n";
+        if (framed) {
+            appendText(out,
+                       ScanFileWriter::trendHeader(*scan.dataSets[i], static_cast<int>(i), csvDelimiter));
+            out += '\n';
+        }
+        writeIntervalBlock(sink, *scan.dataSets[i], minimum, maximum, options, rows);
+        if (framed) {
+            out += endTrendText;
+            out += '\n';
+        }
     }
 }
 
-// Runs a text-stream writer over the device, counting the scan's rows in the
-// progress when there is one; false when a write failed or it was cancelled.
+// Runs a CSV writer over the device, counting the scan's rows in the
+// progress when there is one; false when a write failed or it was
+// cancelled. The options are pinned first, so the delimiter is the file's.
 template <typename Write>
-bool streamTo(QIODevice& device, const BaseScan& scan, FileProgress* progress, Write write)
+bool writeText(QIODevice& device, const BaseScan& scan, FileProgress* progress, Write write)
 {
     if (progress)
         progress->setTotal(rowCount(scan));
-    QTextStream out(&device);
-    prepareTextStream(out);
-    write(out);
-    out.flush();
+    pinAppliedCsvOptions();
+    CsvSink sink(device, csvDelimiter);
+    write(sink);
+    const bool written = sink.drain(true);
     // A cancelled export went only so far.
     if (progress && (progress->isCancelled() || !progress->advance(rowCount(scan))))
         return false;
-    return streamOk(out);
+    return written;
 }
 
-// The whole text of a text-stream writer, for small scans and tests.
+// The whole text of a CSV writer, for small scans and tests.
 template <typename Write> QString wholeText(const BaseScan& scan, Write write)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    streamTo(buffer, scan, nullptr, write);
+    writeText(buffer, scan, nullptr, write);
     return QString::fromUtf8(bytes);
 }
 
@@ -479,29 +571,29 @@ bool ScanFileWriter::writeDat(QIODevice& device, const BaseScan& scan, const QSt
 bool ScanFileWriter::writeCsv(QIODevice& device, const BaseScan& scan, const QString& software,
                               const CsvColumnOptions& options, FileProgress* progress)
 {
-    return streamTo(device, scan, progress,
-                    [&](QTextStream& out) { writeCsvTo(out, scan, software, options, progress); });
+    return writeText(device, scan, progress,
+                     [&](CsvSink& sink) { writeCsvTo(sink, scan, software, options, progress); });
 }
 
 bool ScanFileWriter::writeInterval(QIODevice& device, const BaseScan& scan, const QString& software,
                                    double minimum, double maximum, const CsvColumnOptions& options,
                                    FileProgress* progress)
 {
-    return streamTo(device, scan, progress, [&](QTextStream& out) {
-        writeIntervalTo(out, scan, software, minimum, maximum, options, progress);
+    return writeText(device, scan, progress, [&](CsvSink& sink) {
+        writeIntervalTo(sink, scan, software, minimum, maximum, options, progress);
     });
 }
 
 QString ScanFileWriter::csvText(const BaseScan& scan, const QString& software,
                                 const CsvColumnOptions& options)
 {
-    return wholeText(scan, [&](QTextStream& out) { writeCsvTo(out, scan, software, options, nullptr); });
+    return wholeText(scan, [&](CsvSink& sink) { writeCsvTo(sink, scan, software, options, nullptr); });
 }
 
 QString ScanFileWriter::intervalText(const BaseScan& scan, const QString& software, double minimum,
                                      double maximum, const CsvColumnOptions& options)
 {
-    return wholeText(scan, [&](QTextStream& out) {
-        writeIntervalTo(out, scan, software, minimum, maximum, options, nullptr);
+    return wholeText(scan, [&](CsvSink& sink) {
+        writeIntervalTo(sink, scan, software, minimum, maximum, options, nullptr);
     });
 }
