@@ -4,7 +4,6 @@
 #include "scans/defaultcsvcolumnoptions.h"
 #include "scans/filenameprompt.h"
 #include "scans/fileoutput.h"
-#include "scans/numberconversion.h"
 #include "scans/processvalues.h"
 #include "scans/quantitytree.h"
 #include "scans/scanfilenames.h"
@@ -373,7 +372,7 @@ SeriesCopy BaseScan::copySeries(int parameterId, int record, int harmonic, int d
     return copy;
 }
 
-void BaseScan::trimWindow(int window, int keep)
+void BaseScan::trimWindow(double window, double keep)
 {
     std::lock_guard<std::mutex> lock(mutex);
     if (dataSets.empty())
@@ -675,29 +674,47 @@ void BaseScan::setTriggerRecording(int startId, double startThreshold, bool star
     eventCount = 0;
 }
 
-double BaseScan::watchedValue(int parameterId) const
+std::optional<double> BaseScan::watchedValue(int parameterId) const
 {
-    return latestValue(parameterId, frequencyIndex, 0, 0);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (dataSets.empty())
+        return std::nullopt;
+    const Series& values = dataSets.front()->parameterSeries(parameterId, frequencyIndex, 0);
+    if (values.empty())
+        return std::nullopt;
+    return values.back();
 }
 
 void BaseScan::triggeredStep()
 {
     if (waitingForTrigger) {
-        const double v = watchedValue(startParameter);
-        if (rearm && v < startLevel)
-            rearm = false;
-        const bool start = startAbove ? v > startLevel : v < startLevel;
-        if (start || rearm)
-            startEvent();
-        else
-            trimWindow(truncatedToInt(3.0 * preDuration), truncatedToInt(preDuration));
+        waitForStart();
         return;
     }
-    const bool ended = eventEnded();
-    if (ended) {
+    if (eventEnded()) {
         resetEnergy();
         endEvent();
     }
+}
+
+void BaseScan::waitForStart()
+{
+    // Before the first kept sample there is no value: an empty series read
+    // as 0.0 would cross any "falls below" level that was never reached.
+    const std::optional<double> value = watchedValue(startParameter);
+    if (!value)
+        return;
+    const bool startHolds = startAbove ? *value > startLevel : *value < startLevel;
+    if (startHolds) {
+        startEvent();
+        return;
+    }
+    // Chunks of a long event follow each other only while the value stays
+    // past the level; once it is back, the next event needs a new crossing.
+    rearm = false;
+    // Whole seconds would cut a fractional pre-trigger time down to a
+    // fraction of what was asked for, or to the last sample alone.
+    trimWindow(3.0 * preDuration, preDuration);
 }
 
 void BaseScan::startEvent()
@@ -730,8 +747,9 @@ bool BaseScan::eventEnded()
         return true;
     if (eventDuration > 0.0 && std::round(t * 10.0) / 10.0 >= eventDuration)
         return true;
-    const double v = watchedValue(stopParameter);
-    const bool stop = stopAbove ? v >= stopLevel : (v < stopLevel && eventDuration == 0.0);
+    const std::optional<double> value = watchedValue(stopParameter);
+    const bool stop =
+        value && (stopAbove ? *value >= stopLevel : (*value < stopLevel && eventDuration == 0.0));
     if (!stop) {
         stopPending = false;
         return false;

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 class CsvColumnOptions;
@@ -101,7 +102,7 @@ public:
 
     // Drops samples older than (last time - keep) once the data spans more
     // than `window` seconds.
-    void trimWindow(int window, int keep);
+    void trimWindow(double window, double keep);
 
     // A new top-level scan tree item; the caller owns it.
     QTreeWidgetItem* treeItem();
@@ -229,6 +230,8 @@ public:
     int eventCount = 0;
     bool stopPending = false;
     double stopMark = 0.0;
+    // An event ended by its duration while the value stayed past the level:
+    // the next chunk follows at once, for as long as it stays there.
     bool rearm = false;
     const CsvColumnOptions* autosaveSettings = nullptr;
 
@@ -254,10 +257,13 @@ private:
     // The pattern with each known tag replaced and unknown tags removed.
     QString expandAutosavePattern(QString pattern) const;
     void triggeredStep();
+    void waitForStart();
     void startEvent();
     bool eventEnded();
     void endEvent();
-    double watchedValue(int parameterId) const;
+    // The watched parameter's newest value at the watched frequency; none
+    // before a sample was kept.
+    std::optional<double> watchedValue(int parameterId) const;
     // The recorded event as a scan of its own for the registry: read back
     // from its autosaved file, or copied in memory when there is none.
     BaseScan* eventScan(const QString& savedPath);
