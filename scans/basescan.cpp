@@ -147,13 +147,10 @@ bool BaseScan::appendLocked(TrendDataSet& set, const double* sample, int count, 
     bool appended = false;
     {
         std::lock_guard<std::mutex> lock(mutex);
-        const qint64 nextBytes = static_cast<qint64>(set.doublesPerSample() * sizeof(double));
-        if (storedBytesLocked() + nextBytes <= m_storageLimit) {
-            try {
-                appended = set.appendSample(sample, count, delay, tickDelta);
-            } catch (const std::bad_alloc&) {
-                appended = false;
-            }
+        try {
+            appended = makeRoomLocked(set) && set.appendSample(sample, count, delay, tickDelta);
+        } catch (const std::bad_alloc&) {
+            appended = false;
         }
     }
     if (!appended)
@@ -161,11 +158,28 @@ bool BaseScan::appendLocked(TrendDataSet& set, const double* sample, int count, 
     return appended;
 }
 
-qint64 BaseScan::storedBytesLocked() const
+bool BaseScan::makeRoomLocked(TrendDataSet& set)
+{
+    if (set.sampleCount() < set.reservedSamples())
+        return true;
+    // The ceiling bounds what the series take from memory, room included:
+    // the last growth before it is cut down to what still fits, shared
+    // among trends that take turns so that one does not take all of it.
+    const qint64 bytesPerSample = static_cast<qint64>(set.doublesPerSample() * sizeof(double));
+    const qint64 room = m_storageLimit - reservedBytesLocked();
+    if (room < bytesPerSample)
+        return false;
+    const qint64 share = std::max(bytesPerSample, room / static_cast<qint64>(dataSets.size()));
+    const size_t fitting = set.sampleCount() + static_cast<size_t>(share / bytesPerSample);
+    set.reserveSamples(std::min(set.grownReservation(), fitting));
+    return true;
+}
+
+qint64 BaseScan::reservedBytesLocked() const
 {
     qint64 bytes = 0;
     for (const auto& set : dataSets)
-        bytes += static_cast<qint64>(set->sampleCount() * set->doublesPerSample() * sizeof(double));
+        bytes += set->reservedBytes();
     return bytes;
 }
 

@@ -154,8 +154,9 @@ public:
     // the thread that owns the scan's fields.
     void markSavedAs(const QString& fileName);
 
-    // Ceiling on the bytes of stored samples; reaching it ends the scan the
-    // way a failed allocation does.
+    // Ceiling on the bytes the data sets take, the room reserved for coming
+    // samples included; reaching it ends the scan the way a failed
+    // allocation does.
     void setStorageLimit(qint64 bytes) { m_storageLimit = bytes; }
     qint64 storageLimit() const { return m_storageLimit; }
     static qint64 defaultStorageLimit();
@@ -241,8 +242,9 @@ signals:
     void errorOcurred(int errorCode);
 
 protected:
-    // Appends one sample to a data set under the mutex. A sample the ceiling
-    // or the allocator refuses ends the scan (data-limit path) and gives false.
+    // Appends one sample, whole or not at all, to a data set under the mutex.
+    // A sample the ceiling or the allocator refuses ends the scan (data-limit
+    // path) and gives false; the data then end at the last whole sample.
     bool appendLocked(TrendDataSet& set, const double* sample, int count, double delay, qint64 tickDelta);
     // Ends the scan as refused settings do: not started on the sensor.
     void refuseConfiguration(const QString& reason);
@@ -253,7 +255,10 @@ protected:
     QString m_fileBaseName;
 
 private:
-    qint64 storedBytesLocked() const;
+    // Grows the set's room for samples when it is full, within the ceiling;
+    // false when not one more sample fits. May throw std::bad_alloc.
+    bool makeRoomLocked(TrendDataSet& set);
+    qint64 reservedBytesLocked() const;
     // The pattern with each known tag replaced and unknown tags removed.
     QString expandAutosavePattern(QString pattern) const;
     void triggeredStep();

@@ -197,6 +197,42 @@ std::array<HarmonicSeries*, 16> FrequencyRecord::perHarmonicSeries()
             &gammaImaginary, &gammaPhase, &gammaMagnitude};
 }
 
+std::array<const HarmonicSeries*, 16> FrequencyRecord::perHarmonicSeries() const
+{
+    return {&voltage, &voltagePhase, &current, &currentPhase, &impedanceMagnitude,
+            &impedanceReal, &impedanceImaginary, &impedancePhase, &currentReal,
+            &currentImaginary, &voltageReal, &voltageImaginary, &gammaReal,
+            &gammaImaginary, &gammaPhase, &gammaMagnitude};
+}
+
+// Only the series appendSample grows: a record without harmonics, or the
+// ion flux of a sensor that does not measure it, reserves nothing it never
+// fills.
+void FrequencyRecord::reserveSamples(size_t samples)
+{
+    frequencies.reserve(samples);
+    if (harmonicCount <= 0)
+        return;
+    for (HarmonicSeries* perHarmonic : perHarmonicSeries())
+        for (Series& series : *perHarmonic)
+            series.reserve(samples);
+    for (Series* series : {&power, &forwardPower, &reflectedPower, &swr, &energy})
+        series->reserve(samples);
+    if (sensorType == ionFluxSensorType)
+        ionFlux.reserve(samples);
+}
+
+size_t FrequencyRecord::reservedDoubles() const
+{
+    size_t doubles = 0;
+    for (const Series* series : {&frequencies, &power, &forwardPower, &reflectedPower, &swr, &energy, &ionFlux})
+        doubles += series->capacity();
+    for (const HarmonicSeries* perHarmonic : perHarmonicSeries())
+        for (const Series& series : *perHarmonic)
+            doubles += series.capacity();
+    return doubles;
+}
+
 std::vector<Series*> FrequencyRecord::allSeries()
 {
     std::vector<Series*> all{&frequencies, &power, &forwardPower, &reflectedPower, &swr, &energy, &ionFlux};

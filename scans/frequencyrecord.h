@@ -37,6 +37,13 @@ public:
     // Number of samples held.
     size_t sampleCount() const { return frequencies.size(); }
 
+    // Room for `samples` samples in every series a sample grows, so that
+    // appending up to that many reallocates nothing. Throws std::bad_alloc
+    // with every value held untouched (a series may have grown its room).
+    void reserveSamples(size_t samples);
+    // Doubles the series have room for, held or not.
+    size_t reservedDoubles() const;
+
     // Every series of the record, fundamental and per-harmonic alike, for
     // operations that must keep them aligned (trimming, clearing).
     std::vector<Series*> allSeries();
@@ -93,6 +100,7 @@ private:
     static constexpr size_t samplesPerRun = 256;
 
     std::array<HarmonicSeries*, 16> perHarmonicSeries();
+    std::array<const HarmonicSeries*, 16> perHarmonicSeries() const;
     void appendRun(const double* groups, size_t stride, size_t count, const double* dts);
     HarmonicTerms appendHarmonic(int h, double v, double theta, double i, double phi);
     void appendFundamentalDerived(double v, double i, const HarmonicTerms& terms, double dt);

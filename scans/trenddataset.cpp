@@ -65,6 +65,7 @@ TrendDataSet::TrendDataSet(int type, double trendValue, int trendMode)
 void TrendDataSet::addRecord(double frequency, int harmonicCount)
 {
     records.push_back(std::make_unique<FrequencyRecord>(frequency, harmonicCount, sensorType));
+    m_reservedSamples = 0; // the new record has no room yet
 }
 
 int TrendDataSet::expectedSampleLength() const
@@ -86,15 +87,17 @@ bool TrendDataSet::appendSample(const double* sample, int count, double delay, q
     }
 
     const double dt = static_cast<double>(tickDelta) / ticksPerSecond;
-    if (delayMode) {
+    if (!delayMode && !time.empty() && dt < 0.0)
+        qDebug() << "Negative time increment...";
+    // Every allocation comes before the first value goes in: a sample cut
+    // short by a failed one would be saved and read back as if measured.
+    if (time.size() >= m_reservedSamples)
+        reserveSamples(grownReservation());
+
+    if (delayMode)
         time.push_back(delay + delayOffset);
-    } else if (time.empty()) {
-        time.push_back(0.0);
-    } else {
-        if (dt < 0.0)
-            qDebug() << "Negative time increment...";
-        time.push_back(time.back() + dt);
-    }
+    else
+        time.push_back(time.empty() ? 0.0 : time.back() + dt);
 
     int position = 0;
     for (const auto& record : records) {
@@ -103,6 +106,30 @@ bool TrendDataSet::appendSample(const double* sample, int count, double delay, q
     }
     appendPulse(sample[position], sample[position + 1]);
     return true;
+}
+
+size_t TrendDataSet::grownReservation() const
+{
+    return std::max<size_t>(1, 2 * time.size());
+}
+
+void TrendDataSet::reserveSamples(size_t samples)
+{
+    time.reserve(samples);
+    for (Series* series : pulseSeries())
+        series->reserve(samples);
+    for (const auto& record : records)
+        record->reserveSamples(samples);
+    m_reservedSamples = std::max(m_reservedSamples, samples);
+}
+
+qint64 TrendDataSet::reservedBytes() const
+{
+    size_t doubles = time.capacity() + pulsePeriod.capacity() + pulseOnTime.capacity() +
+                     pulseFrequency.capacity() + pulseDutyCycle.capacity();
+    for (const auto& record : records)
+        doubles += record->reservedDoubles();
+    return static_cast<qint64>(doubles * sizeof(double));
 }
 
 void TrendDataSet::appendPulse(double period, double onTime)
@@ -413,7 +440,7 @@ void TrendDataSet::clearValues()
     resetEnergies();
 }
 
-std::vector<Series*> TrendDataSet::pulseSeries()
+std::array<Series*, 4> TrendDataSet::pulseSeries()
 {
     return {&pulsePeriod, &pulseOnTime, &pulseFrequency, &pulseDutyCycle};
 }

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -31,9 +32,23 @@ public:
 
     // Appends one sample read from a sensor. A sample shorter than the layout
     // (or a layout beyond the sensors' 490-double buffer) is dropped with a
-    // debug line; a longer one is read as far as the layout goes. Returns true;
-    // a container that cannot grow throws std::bad_alloc to the caller.
+    // debug line; a longer one is read as far as the layout goes. Returns true.
+    // The sample goes in whole or not at all: when room for it cannot be had,
+    // std::bad_alloc reaches the caller with the set as it was.
     bool appendSample(const double* sample, int count, double delay, qint64 tickDelta);
+
+    // Samples every series a sample grows has room for; while fewer are held,
+    // an append allocates nothing.
+    size_t reservedSamples() const { return m_reservedSamples; }
+    // The room an append makes when the reserved samples are all held:
+    // twice the held samples, so appending stays linear in the samples.
+    size_t grownReservation() const;
+    // Room for `samples` samples in every series a sample grows. Throws
+    // std::bad_alloc with every held value untouched.
+    void reserveSamples(size_t samples);
+    // Bytes the set's series have room for, held or not: what the set takes
+    // from memory.
+    qint64 reservedBytes() const;
 
     // The stored series of one parameter id; an empty series for a record
     // index below 0 or a harmonic the record does not have. The reference
@@ -118,9 +133,10 @@ private:
     size_t timeIndexFor(double t) const;
     bool isTimeAxisOrdered() const;
     void appendPulse(double period, double onTime);
-    std::vector<Series*> pulseSeries();
+    std::array<Series*, 4> pulseSeries();
 
     const Series m_emptySeries;
+    size_t m_reservedSamples = 0;
     qint64 m_firstSampleNumber = 0;
     int m_timeShiftCount = 0;
     // How far the time axis is known to be nondecreasing, and its end values
