@@ -23,6 +23,7 @@ int main(int argc, char** argv)
 
     startupsteps::createCrashLogFolder(crashLogDirectory);
     startupsteps::setProcessNames();
+    startupsteps::useCNumberForm();
 
     MainWindow window;
     // A log-out or shut-down ends the program as Exit does, saving the

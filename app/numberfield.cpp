@@ -211,18 +211,16 @@ QString NumberField::text(double value, char format, int precision, const QLocal
 
 QString NumberField::shownText(const QString& stored, const QLineEdit& edit)
 {
-    if (!cNumber(stored))
-        return stored;
-    return localeForm(stored.trimmed(), localeOf(edit));
+    if (cNumber(stored))
+        return localeForm(stored.trimmed(), localeOf(edit));
+    if (const std::optional<double> kept = TypedNumber::readKept(stored))
+        return text(*kept, 'g', QLocale::FloatingPointShortest, localeOf(edit));
+    return stored;
 }
 
 std::optional<double> NumberField::storedNumber(const QString& stored)
 {
     if (const std::optional<double> value = cNumber(stored))
         return value;
-    bool ok = false;
-    const double value = QLocale().toDouble(stored.trimmed(), &ok);
-    if (!ok || !std::isfinite(value))
-        return std::nullopt;
-    return value;
+    return TypedNumber::readKept(stored);
 }

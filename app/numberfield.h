@@ -58,9 +58,9 @@ public:
     static QString text(double value, char format = 'g', int precision = 6,
                         const QLocale& locale = QLocale());
     // A number kept in the settings as the edit shows it. The C form is
-    // written in the edit's locale digit for digit; anything else (a text
-    // older versions kept in the user's form, or no number at all) is shown
-    // as it was kept, for the field to judge when it is used.
+    // written in the edit's locale digit for digit, a number older versions
+    // kept in the user's form as the edit writes that number; anything else
+    // is shown as it was kept, for the field to judge when it is used.
     static QString shownText(const QString& stored, const QLineEdit& edit);
     // A number kept in the settings: the C form, or the user's form older
     // versions kept; none when the text is neither.

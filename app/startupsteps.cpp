@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLocale>
 #include <QMessageBox>
 
 namespace startupsteps {
@@ -27,6 +28,11 @@ void createCrashLogFolder(const QString& folder)
 {
     if (!QDir(folder).exists())
         QDir().mkpath(folder);
+}
+
+void useCNumberForm()
+{
+    QLocale::setDefault(QLocale::c());
 }
 
 void setProcessNames()

@@ -21,6 +21,15 @@ bool takeSingleInstance(SingleInstanceGuard& guard);
 // (reports are then not written).
 void createCrashLogFolder(const QString& folder);
 
+// Every number the window shows and reads in the C form ("1234.5"): its
+// meters, read-outs and scan names always wrote that form, as do its files,
+// exports and clipboard copies, so the edits, spin boxes and plot axes,
+// which follow the default locale, take it too, rather than the window
+// mixing "1.000" on an axis with "1234.50 V" on a meter under a user
+// locale of other separators. Numbers older versions kept in the user's
+// form are still read (TypedNumber::readKept).
+void useCNumberForm();
+
 // Organisation "Quorvane", its domain and application "Quvix", which scope
 // every settings store of the program.
 void setProcessNames();

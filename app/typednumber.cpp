@@ -58,3 +58,11 @@ std::optional<double> TypedNumber::read(const QString& text, const QLocale& loca
         return std::nullopt;
     return value;
 }
+
+std::optional<double> TypedNumber::readKept(const QString& text)
+{
+    for (const QLocale& locale : {QLocale(), QLocale::system()})
+        if (const std::optional<double> value = read(text.trimmed(), locale, Kind::Decimal))
+            return value;
+    return std::nullopt;
+}

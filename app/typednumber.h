@@ -28,6 +28,12 @@ public:
     // field takes one; true for a text without any.
     static bool groupsAreTaken(const QString& text, const QLocale& locale, Kind kind);
 
+    // A number kept in the settings by an older version as its edit showed
+    // it: in the program's locale or in the user's, which the edits once
+    // followed ("0,500"); none for a text that is neither, or that has a
+    // group separator.
+    static std::optional<double> readKept(const QString& text);
+
 private:
     static bool wholeGroupsAreWellFormed(const QString& magnitude, QChar separator);
 };

@@ -1,5 +1,7 @@
 #include "app/dialogs/autostartdialog.h"
 
+#include "app/typednumber.h"
+
 #include "sensors/quvixsensor.h"
 #include "ui_autostartdialog.h"
 
@@ -80,10 +82,10 @@ double readStoredNumber(const QSettings& settings, const QString& key)
     const QString text = settings.value(key).toString().trimmed();
     bool ok = false;
     // QString::toDouble takes no group separators, so "0,500" is not 500.
-    double value = text.toDouble(&ok);
-    if (!ok)
-        value = QLocale().toDouble(text, &ok);
-    return ok ? value : 0.0;
+    const double value = text.toDouble(&ok);
+    if (ok)
+        return value;
+    return TypedNumber::readKept(text).value_or(0.0);
 }
 
 } // namespace
