@@ -322,6 +322,8 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
     if (m_activeSensor && sensors.contains(m_activeSensor)) {
         refillSensorListKeeping(sensors, m_activeSensor);
         setControlPanelExpanded(true);
+        // Bound again: the sensor may come back with other frequencies or firmware.
+        sensorListSelected(m_form->sensorList->currentIndex());
         return;
     }
     m_form->sensorList->clear();

@@ -344,7 +344,8 @@ private:
     void reportScanOfLostSensor(const BaseScan& scan);
     void clearScanEndNote();
     void placeScanEndNote(bool sectionShown);
-    // The list again, with `kept` still the chosen sensor and nothing bound anew.
+    // The list again, with `kept` still the chosen sensor; the list's own
+    // signals stay quiet meanwhile, so nothing else is bound on the way.
     void refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept);
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
