@@ -173,6 +173,8 @@ public:
     QString waferLot;
     QString waferNumber;
     QString serialNumber;
+    // Invalid for a scan read from a file that does not say when it was made:
+    // its files then say nothing of it either.
     QDateTime created;
     QuvixSensor* sensor;
     QString autosavePath;

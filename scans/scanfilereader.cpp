@@ -686,6 +686,9 @@ std::unique_ptr<BaseScan> ScanFileReader::readFile(const QString& fileName, File
     scan->unsavedData = false;
     scan->filePath = fileName;
     scan->setBaseNameFrom(fileName);
+    // Only the file's "Created" line says when the scan was made; the moment
+    // of reading is not it, and a later save would pass it off as such.
+    scan->created = QDateTime();
     readGuarded(file, *scan, progress, version);
     return scan;
 }

@@ -278,7 +278,8 @@ void writeCsvBlock(CsvSink& sink, const TrendDataSet& set, const CsvColumnOption
     for (int p = 0; p < 4; ++p)
         if (pulseColumnOn(options, pulseIds[p]))
             pulseCells.push_back({pulse[p], false});
-    const bool fullTimestamp = csvUseFullTimestamp;
+    // Without a creation time there is no date to give: the seconds stand.
+    const bool fullTimestamp = csvUseFullTimestamp && created.isValid();
     for (size_t j = 0; j < set.time.size(); ++j) {
         if (!rows.goOn())
             return;
@@ -395,7 +396,8 @@ bool writeDatTo(DatSink& sink, const BaseScan& scan, const QString& software)
     appendKey(out, "Software ;", software);
     if (!scan.measurementName.isEmpty())
         appendKey(out, "Measurement Name;", scan.measurementName);
-    appendKey(out, "Created;", scan.created.toString(Qt::ISODate));
+    if (scan.created.isValid())
+        appendKey(out, "Created;", scan.created.toString(Qt::ISODate));
     appendKey(out, "Scan Type;", scan.typeText);
     if (scan.timed) {
         out += "Scan Duration; ";
@@ -456,7 +458,8 @@ void writeCsvTo(CsvSink& sink, const BaseScan& scan, const QString& software, co
     out += "Software :";
     appendText(out, fieldText(software, csvDelimiter));
     out += '\n';
-    appendLine(out, "Date", delimiter, scan.created.toString(Qt::ISODate));
+    if (scan.created.isValid())
+        appendLine(out, "Date", delimiter, scan.created.toString(Qt::ISODate));
     appendLine(out, "Serial Number", delimiter, fieldText(scan.serialNumber, csvDelimiter));
     if (!scan.waferLot.isEmpty())
         appendLine(out, "Wafer Lot", delimiter, fieldText(scan.waferLot, csvDelimiter));

@@ -1145,3 +1145,39 @@ TEST_F(ScanFileTest, GoldenPulseProfileFile)
                               "4.5;2;10;0;0.5;30;100;20;\n"))
         << text.toStdString();
 }
+
+// A file that does not say when its scan was made, saved again (scan file
+// and companion) with seconds or with full time stamps: the new files do not
+// say it either, rather than give the moment of saving as the scan's.
+class UndatedScanFile : public ScanFileTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(UndatedScanFile, SavedAgainGetsNoCreationTime)
+{
+    csvUseFullTimestamp = GetParam();
+    const std::unique_ptr<BaseScan> scan = loadContent(
+        "Software ;Quvix 2.8.0\nScan Type;Continuous Wave\nSerial Number;S1\nTrend Count;1\nData\n"
+        "F1; 13.56; Harmonics ;1;\n"
+        "Time (time unit);F1 (MHz);V;Hp;I;P;Pulse Period (us);Pulse On Time (us);\n"
+        "0;13.56;10;0;1;0;100;20;\n1.5;13.56;11;0;1;0;100;20;\n");
+    ASSERT_TRUE(scan);
+    QString dat = path("again.dat");
+    ASSERT_TRUE(scan->saveDat(dat, "Quvix 2.8.0"));
+    QString csv = path("again.csv");
+    ASSERT_TRUE(scan->exportCsv(csv, "Quvix 2.8.0", nullptr));
+
+    const QByteArray datText = readAll(dat);
+    EXPECT_FALSE(datText.contains("Created")) << datText.toStdString();
+    EXPECT_FALSE(BaseScan::loadDat(dat)->created.isValid());
+    const QList<QByteArray> lines = readAll(csv).split('\n');
+    ASSERT_GE(lines.size(), 7);
+    EXPECT_EQ(lines[0].toStdString(), "Software :Quvix 2.8.0");
+    EXPECT_EQ(lines[1].toStdString(), "Serial Number;S1"); // no "Date" line
+    // No date to give: the time column keeps the seconds.
+    EXPECT_TRUE(lines[lines.size() - 3].startsWith("0.0000000000;13.56;")) << lines[lines.size() - 3].data();
+    EXPECT_TRUE(lines[lines.size() - 2].startsWith("1.5000000000;13.56;")) << lines[lines.size() - 2].data();
+}
+
+INSTANTIATE_TEST_SUITE_P(TimeColumns, UndatedScanFile, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "FullTimeStamps" : "Seconds"; });
