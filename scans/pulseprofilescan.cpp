@@ -36,9 +36,11 @@ void PulseProfileScan::start()
     if (sensor)
         sensor->pauseBetweenPasses();
     triggerHoldoff = 0.9 * pulseTime * timeStep;
-    delaySteps = std::trunc(startTime * timeStep);
+    // The window is kept as asked, on the time axis; the sensor sweeps the
+    // delays that axis shows shifted by the offset.
+    delaySteps = std::trunc((startTime - delayOffset) * timeStep);
     stepSteps = step;
-    endSteps = endTime * timeStep;
+    endSteps = (endTime - delayOffset) * timeStep;
     configureSensor();
     skipCount = 1;
     started = true;

@@ -10,8 +10,13 @@ class PulseProfileScan : public BaseScan
     Q_OBJECT
 
 public:
-    // A step that is not above zero (it would sweep forever) is refused when
-    // the scan starts (ScanConfigurationError).
+    // startTime and endTime give the window on the time axis, as the user
+    // asked for it (it may begin before 0); the sensor sweeps the delays
+    // startTime - delayOffset to endTime - delayOffset, and the axis shows
+    // each delay plus delayOffset. pulseTime (µs) sets the trigger hold-off
+    // to 0.9 of it: at most the pulse period. A step that is not above zero
+    // (it would sweep forever) is refused when the scan starts
+    // (ScanConfigurationError).
     PulseProfileScan(QuvixSensor* sensor, const QString& name, double triggerLevel, double pulseTime,
                      double startTime, double endTime, double resolution, int averages, double delayOffset);
 

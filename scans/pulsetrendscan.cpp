@@ -5,6 +5,20 @@
 
 #include <cmath>
 
+namespace {
+
+// The trend as the pulse-trend tab names it: its number and its mode's text.
+QString trendName(int trend, double value, int mode)
+{
+    static const char* const modeTexts[] = {"Time %1 \u00b5s", "Period %1 %", "On Time %1 %",
+                                            "Off Time %1 %"};
+    const QString modeText =
+        mode >= 0 && mode < 4 ? QString::fromUtf8(modeTexts[mode]).arg(value) : QString();
+    return QStringLiteral("Trend %1 (%2)").arg(trend + 1).arg(modeText);
+}
+
+} // namespace
+
 PulseTrendScan::PulseTrendScan(QuvixSensor* scanSensor, const QString& name, const QVector<double>& values,
                                double level, double period, double start, double end, double stepResolution,
                                int accumulations, const QVector<int>& modes)
@@ -29,6 +43,8 @@ PulseTrendScan::PulseTrendScan(QuvixSensor* scanSensor, const QString& name, con
     trendCount = trendValues.size();
     trendDelays.fill(0, trendCount);
     trendDelaySteps.fill(0, trendCount);
+    trendPointGuessed.fill(false, trendCount);
+    ticksSinceTrendSample.fill(0, trendCount);
 }
 
 bool PulseTrendScan::hasValidTrends() const
@@ -40,6 +56,29 @@ int PulseTrendScan::trendTime(int trend) const
 {
     std::lock_guard<std::mutex> lock(mutex);
     return trendDelays.value(trend);
+}
+
+QString PulseTrendScan::missingPulseReason(const QVector<double>& values, const QVector<int>& modes,
+                                           double period, double onTime)
+{
+    for (int i = 0; i < modes.size() && i < values.size(); ++i) {
+        QString missing;
+        if (needsPeriod(modes[i]) && !(period > 0.0))
+            missing = QStringLiteral("pulse period");
+        else if (needsOnTime(modes[i]) && !(onTime > 0.0))
+            missing = QStringLiteral("pulse on time");
+        if (!missing.isEmpty())
+            return QStringLiteral("%1 needs the %2, which the sensor does not report. Switch on the sensor's "
+                                  "Pulse Mode, or place the trend by a time in \u00b5s.")
+                .arg(trendName(i, values[i], modes[i]), missing);
+    }
+    return {};
+}
+
+QString PulseTrendScan::refusalReason() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return refusal;
 }
 
 void PulseTrendScan::start()
@@ -68,39 +107,46 @@ void PulseTrendScan::preSample(int /*handle*/, double /*delay*/)
 {
     if (!hasValidTrends())
         return;
+    if (trendIndex >= 0) {
+        configuredTrend = trendIndex;
+        configuredSteps = trendDelaySteps[trendIndex];
+        configuredGuessed = trendPointGuessed[trendIndex];
+    }
     selectNextTrendPoint();
     if (sensor)
         sensor->configureFPGA(externalTrigger, averages, triggerLevel, static_cast<int>(delaySteps),
                               static_cast<int>(triggerHoldoff));
 }
 
+// A percentage point needs the pulse the sensor measures; until it reports
+// one, the point is placed on the given period (on time: half of it) and
+// marked as guessed.
 void PulseTrendScan::selectNextTrendPoint()
 {
     trendIndex = trendIndex + 1 >= trendValues.size() ? 0 : trendIndex + 1;
     const double value = trendValues[trendIndex];
     const int mode = trendModes[trendIndex];
-    double p = pulsePeriod;
+    if (measuredPeriod > 0.0)
+        pulsePeriod = measuredPeriod;
+    const double p = pulsePeriod;
+    const double on = measuredOnTime > 0.0 ? measuredOnTime : p * 0.5;
     double d = value;
-    if (!dataSets.front()->records.empty()) {
-        switch (mode) {
-        case 1:
-            p = period();
-            d = p * value / 100.0;
-            break;
-        case 2:
-            p = period();
-            d = onTime(p) * value / 100.0;
-            break;
-        case 3: {
-            p = period();
-            const double on = onTime(p);
-            d = on + (p - on) * value / 100.0;
-            break;
-        }
-        default:
-            break;
-        }
+    switch (mode) {
+    case 1:
+        d = p * value / 100.0;
+        break;
+    case 2:
+        d = on * value / 100.0;
+        break;
+    case 3:
+        d = on + (p - on) * value / 100.0;
+        break;
+    default:
+        break;
     }
+    const bool guessed =
+        (needsPeriod(mode) && !(measuredPeriod > 0.0)) || (needsOnTime(mode) && !(measuredOnTime > 0.0));
+    // The hold-off ends within the pulse period, whichever the mode.
     triggerHoldoff = 0.9 * p * timeStep;
     delaySteps = d * timeStep;
     {
@@ -109,42 +155,72 @@ void PulseTrendScan::selectNextTrendPoint()
         trendDelays[trendIndex] = static_cast<int>(d);
     }
     trendDelaySteps[trendIndex] = static_cast<int>(delaySteps);
+    trendPointGuessed[trendIndex] = guessed;
+    if (guessed && !guessedSteps.contains(trendDelaySteps[trendIndex]))
+        guessedSteps.append(trendDelaySteps[trendIndex]);
 }
 
-// The newest measured pulse period (µs, rounded), or the last known one while
-// the sensor reports none. The first record stands for the sensor.
-double PulseTrendScan::period()
+int PulseTrendScan::trendOfSample(double delay) const
 {
-    const double v = std::round(latestValue(PulsePeriod, 0, 0, 0));
-    if (v > 0.0)
-        pulsePeriod = v;
-    return pulsePeriod;
+    if (configuredTrend >= 0 && configuredSteps == delay)
+        return configuredTrend;
+    for (int i = 0; i < trendDelaySteps.size(); ++i)
+        if (trendDelaySteps[i] == delay)
+            return i;
+    return 0;
 }
 
-double PulseTrendScan::onTime(double periodMicroseconds) const
+// The pulse timing closes every sample, after the records' groups.
+void PulseTrendScan::noteMeasuredPulse(const double* sample, int count)
 {
-    const double v = std::round(latestValue(PulseOnTime, 0, 0, 0));
-    return v <= 0.0 ? periodMicroseconds * 0.5 : v;
+    const int position = dataSets.front()->expectedSampleLength() - 2;
+    if (count < position + 2)
+        return;
+    const double period = std::round(sample[position]);
+    const double onTime = std::round(sample[position + 1]);
+    if (period > 0.0)
+        measuredPeriod = period;
+    if (onTime > 0.0)
+        measuredOnTime = onTime;
+}
+
+bool PulseTrendScan::refusesWithoutPulse()
+{
+    const QString reason = missingPulseReason(trendValues, trendModes, measuredPeriod, measuredOnTime);
+    if (reason.isEmpty())
+        return false;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        refusal = reason;
+    }
+    refuseConfiguration(reason);
+    return true;
 }
 
 void PulseTrendScan::addData(double* sample, int count, double delay, int tickDelta)
 {
     lastDelay = std::round(delay / timeStep);
+    if (finished || count == 0 || dataSets.size() != static_cast<size_t>(trendCount))
+        return;
+    noteMeasuredPulse(sample, count);
+    // Each trend's clock runs on through the samples of the others.
+    const qint64 ticks = static_cast<qint64>(tickDelta) + reconnectOffset.exchange(0);
+    for (qint64& trendTicks : ticksSinceTrendSample)
+        trendTicks += ticks;
     if (skipCount > 0) {
         --skipCount;
-        pendingTicks = tickDelta;
         return;
     }
-    if (count == 0)
+    // The settling samples had their chance to bring the pulse the points need.
+    if (refusesWithoutPulse())
         return;
-    size_t target = 0;
-    for (int i = 0; i < trendDelaySteps.size() && static_cast<size_t>(i) < dataSets.size(); ++i) {
-        if (trendDelaySteps[i] == delay) {
-            target = static_cast<size_t>(i);
-            break;
-        }
-    }
-    const qint64 ticks = static_cast<qint64>(tickDelta) + pendingTicks + reconnectOffset.exchange(0);
-    appendLocked(*dataSets[target], sample, count, lastDelay, ticks);
-    pendingTicks = tickDelta;
+    const int trend = trendOfSample(delay);
+    const bool atMeasuredPoint =
+        (configuredTrend == trend && configuredSteps == delay && !configuredGuessed) ||
+        (trendDelaySteps[trend] == delay && !trendPointGuessed[trend]);
+    if (!atMeasuredPoint && guessedSteps.contains(static_cast<int>(delay)))
+        return; // taken where a guess put it, not where the trend belongs
+    appendLocked(*dataSets[static_cast<size_t>(trend)], sample, count, lastDelay,
+                 ticksSinceTrendSample[trend]);
+    ticksSinceTrendSample[trend] = 0;
 }

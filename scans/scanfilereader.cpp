@@ -379,6 +379,7 @@ public:
         : m_set(set)
         , m_scan(scan)
         , m_budget(budget)
+        , m_delayAxis(hasDelayAxis(scan))
     {
     }
 
@@ -408,6 +409,13 @@ public:
     }
 
 private:
+    // A pulse profile's axis is the trigger delay in µs, not the clock.
+    static bool hasDelayAxis(const BaseScan& scan)
+    {
+        return scan.timeAxisText.trimmed().compare(QLatin1String("time (us)"), Qt::CaseInsensitive) == 0 ||
+               scan.typeText.trimmed().compare(QLatin1String("Pulse Profile"), Qt::CaseInsensitive) == 0;
+    }
+
     // Every row the writer makes ends with ";" and has every column of its
     // heading.
     bool cutShort(std::string_view line) const
@@ -505,7 +513,11 @@ private:
         if (m_expectedWidth > m_fields.size())
             m_harmonicPhase = false;
         m_set.time.push_back(t);
-        m_pendingSteps.push_back(t - m_previousTime);
+        // As when it was recorded: the first row starts the axis, and a
+        // delay axis (a pulse profile's, in µs) is no clock, so neither adds
+        // a time step to the energy.
+        const bool firstRow = m_set.time.size() == 1;
+        m_pendingSteps.push_back(firstRow || m_delayAxis ? 0.0 : t - m_previousTime);
         size_t c = 1;
         const size_t perHarmonic = m_harmonicPhase ? 4 : 3;
         bool missing = false;
@@ -579,6 +591,7 @@ private:
     bool m_pulse = false;
     bool m_reserved = false;
     bool m_framed = false;
+    const bool m_delayAxis;
     double m_previousTime = 0.0;
 };
 

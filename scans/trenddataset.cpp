@@ -86,7 +86,10 @@ bool TrendDataSet::appendSample(const double* sample, int count, double delay, q
         return true;
     }
 
-    const double dt = static_cast<double>(tickDelta) / ticksPerSecond;
+    // The first sample starts the time axis, and the energy is summed over
+    // that axis: a file read back, which knows no earlier sample, gives the
+    // same total.
+    const double dt = time.empty() ? 0.0 : static_cast<double>(tickDelta) / ticksPerSecond;
     if (!delayMode && !time.empty() && dt < 0.0)
         qDebug() << "Negative time increment...";
     // Every allocation comes before the first value goes in: a sample cut

@@ -428,22 +428,17 @@ void overviewTab::timeResolveScan(bool start)
     m_form->startTRScanButton->setText(stopText);
     disableScanButtons(true);
 
-    double startTime = window.startTime();
-    double endTime = window.endTime();
+    const double startTime = window.startTime();
+    const double endTime = window.endTime();
     const double stepTime = window.stepTime();
     const int averages = window.averages();
     double level = window.level();
     const bool internalTrigger = window.internalTrigger();
 
     const double period = window.period();
-    double holdoff = period > 0.0 ? 0.9 * period : 0.0;
-    double offset = 0.0;
-    if (startTime < 0.0) {
-        startTime += period;
-        endTime += period;
-        holdoff += period;
-        offset = -period;
-    }
+    const double holdoff = period > 0.0 ? 0.9 * period : 0.0;
+    // Before the trigger: swept one period later, shown shifted back.
+    const double offset = startTime < 0.0 ? -period : 0.0;
 
     for (quvixDisplayWidget* tile : selection) {
         QuvixSensor* sensor = tile->sensor();

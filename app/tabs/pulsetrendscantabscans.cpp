@@ -3,8 +3,8 @@
 // show while a scan runs.
 
 #include "app/dialogs/displaysettings.h"
-#include "app/tabs/metertext.h"
 #include "app/numberfield.h"
+#include "app/tabs/metertext.h"
 #include "app/tabs/pulsetrendscantab.h"
 
 #include "scans/parameternames.h"
@@ -28,6 +28,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -59,8 +60,17 @@ void pulseTrendScanTab::startScan()
     m_trendsConfigBox->setEnabled(false);
     m_form->stopScan->setEnabled(true);
 
-    BaseScan* scan = createScan();
-    connect(scan, &BaseScan::errorOcurred, this, &scanTab::showScanError);
+    auto* scan = static_cast<PulseTrendScan*>(createScan());
+    // A scan that cannot place its trends without the measured pulse says
+    // which trend lacks what.
+    connect(scan, &BaseScan::errorOcurred, this,
+            [this, held = QPointer<PulseTrendScan>(scan)](int errorCode) {
+                const QString reason = held ? held->refusalReason() : QString();
+                if (errorCode == ScanConfigurationError && !reason.isEmpty())
+                    showScanMessage(reason);
+                else
+                    showScanError(errorCode);
+            });
     scan->setAutosaveSettings(m_displaySettings);
     scan->externalTrigger = m_externalTrigger->isChecked();
     scan->setWaferInfo(m_form->waferLot->text(), m_form->waferNumber->text());

@@ -3,8 +3,8 @@
 #include "app/dialogs/displaysettings.h"
 #include "app/entryvalidator.h"
 #include "app/filetaskqueue.h"
-#include "app/tabs/meterrows.h"
 #include "app/numberfield.h"
+#include "app/tabs/meterrows.h"
 #include "app/tabs/sectionwidthguard.h"
 #include "app/tabs/windowclosewatcher.h"
 #include "app/windowfilenameprompt.h"
@@ -267,6 +267,7 @@ void scanTab::connectForm()
     connect(m_form->trimSpin, qOverload<int>(&QSpinBox::valueChanged), this, &scanTab::updatePulseConfig);
     connect(m_form->enableIonFlux, &QAbstractButton::toggled, this, &scanTab::toggleIF);
     connect(m_form->enablePulse, &QAbstractButton::toggled, this, &scanTab::togglePulse);
+    connect(m_form->enablePulse, &QAbstractButton::clicked, this, &scanTab::switchPulseMonitoring);
     connect(m_form->resetEnergyBtn, &QPushButton::clicked, this, &scanTab::resetEnergy);
     connect(m_form->autostartAdvanced, &QPushButton::clicked, this, &scanTab::autoStartConfiguration);
     connect(m_form->autosave, &QAbstractButton::clicked, this, &scanTab::setAutosave);
@@ -292,9 +293,11 @@ bool scanTab::isAutosaveOn() const
 
 void scanTab::updateSensorCheckState()
 {
+    // The box switches the sensor's pulse monitoring, so it shows the bound
+    // sensor's mode, on or off.
     auto* sensor = m_form->sensorList->currentData().value<QuvixSensor*>();
-    if (sensor && sensor->pulseMonitorMode() > 0)
-        m_form->enablePulse->setChecked(true);
+    if (sensor)
+        m_form->enablePulse->setChecked(sensor->pulseMonitorMode() > 0);
 }
 
 QCheckBox* scanTab::meterCheckBox(int i) const
@@ -648,6 +651,14 @@ void scanTab::togglePulse(bool on)
         widget->setVisible(on && m_pulseModeOffered);
 }
 
+void scanTab::switchPulseMonitoring(bool on)
+{
+    if (!m_activeSensor)
+        return;
+    m_activeSensor->setPulseMonitorMode(on);
+    m_form->enablePulse->setChecked(m_activeSensor->pulseMonitorMode() > 0);
+}
+
 void scanTab::withdrawPulseMode()
 {
     m_pulseModeOffered = false;
@@ -954,6 +965,11 @@ void scanTab::showScanError(int errorCode)
                 QStringLiteral("\r\n\r\nAutosave is disabled, so make sure to save this scan before starting "
                                "a new one in order to preserve it's data.");
     }
+    showScanMessage(text);
+}
+
+void scanTab::showScanMessage(const QString& text)
+{
     auto* box = new QMessageBox;
     box->setWindowTitle(QStringLiteral("Scan error"));
     box->setIcon(QMessageBox::Warning);

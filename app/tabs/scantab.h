@@ -154,6 +154,9 @@ private slots:
     void activityTimer();
     void newAutoStart(QuvixSensor* sensor);
     void togglePulse(bool on);
+    // The user's click on Pulse Mode switches the sensor's pulse monitoring;
+    // the box then shows what the sensor confirmed.
+    void switchPulseMonitoring(bool on);
     void resetEnergy();
     void updatePulseConfig();
 
@@ -225,6 +228,8 @@ protected:
     // rows, is not offered here: they stay hidden whatever the sensor's
     // firmware or state. For the tabs of pulse scans.
     void withdrawPulseMode();
+    // The non-modal scan error box, with this text.
+    void showScanMessage(const QString& text);
 
     Ui_scanTab* m_form;
     DisplaySettings* m_displaySettings;

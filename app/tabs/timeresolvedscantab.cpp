@@ -1,10 +1,10 @@
 #include "app/tabs/timeresolvedscantab.h"
 
 #include "app/dialogs/displaysettings.h"
-#include "app/tabs/editwidth.h"
 #include "app/entryvalidator.h"
-#include "app/tabs/metertext.h"
 #include "app/numberfield.h"
+#include "app/tabs/editwidth.h"
+#include "app/tabs/metertext.h"
 #include "scans/pulseprofilescan.h"
 #include "sensors/quvixsensor.h"
 #include "ui_scantab.h"
@@ -337,20 +337,14 @@ BaseScan* timeResolvedScanTab::createScan()
         period = 1000.0 / frequency;
         pulseTime = 0.9 * period;
     }
-    double start = fields[StartEntry].value(0.0);
-    double end = fields[EndEntry].value(0.0);
+    const double start = fields[StartEntry].value(0.0);
+    const double end = fields[EndEntry].value(0.0);
     const double step = fields[StepEntry].value(0.0);
     const int averages = static_cast<int>(fields[AveragesEntry].value(0.0));
 
     // A window that begins before the trigger is swept one period later and
-    // shown shifted back.
-    double delayOffset = 0.0;
-    if (start < 0) {
-        start += period;
-        end += period;
-        pulseTime += period;
-        delayOffset = -period;
-    }
+    // shown shifted back; the scan keeps the window as asked.
+    const double delayOffset = start < 0 ? -period : 0.0;
     return new PulseProfileScan(m_activeSensor, QString(), level, pulseTime, start, end, step, averages,
                                 delayOffset);
 }

@@ -115,6 +115,8 @@ bool applyKey(SimUsbSensorConfig& sensor, LoadDefaults& load, const std::string&
         return parseDouble(value, sensor.pulse.periodMicroseconds);
     else if (key == "pulseOnTime")
         return parseDouble(value, sensor.pulse.onTimeMicroseconds);
+    else if (key == "pulseMonitor")
+        return parseBool(value, sensor.pulseMonitor);
     else if (key == "presence")
         sensor.presenceFile = value;
     else if (key == "attached")

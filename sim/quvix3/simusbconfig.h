@@ -34,6 +34,8 @@ struct SimUsbSensorConfig {
     bool lowSignalMode = true;
     std::vector<SimFrequency> frequencies;
     PulseTiming pulse;
+    // Pulse monitor mode at power-on, as the sensor's memory holds it.
+    bool pulseMonitor = false;
     std::string presenceFile; // attached only while this file exists, when set
     bool attached = true;
     UsbFault fault = UsbFault::None;

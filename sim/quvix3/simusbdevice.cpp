@@ -17,6 +17,7 @@ SimUsbDevice::SimUsbDevice(std::shared_ptr<SimUsbSensor> sensor, Clock::time_poi
     : m_sensor(std::move(sensor))
     , m_epoch(epoch)
     , m_plugGeneration(m_sensor->plugGeneration())
+    , m_pulseMonitorMode(m_sensor->identity().pulseMonitor ? 1 : 0)
 {
     const std::size_t frequencyCount = m_sensor->identity().frequencies.size();
     m_requestedHarmonics.assign(frequencyCount, 0);

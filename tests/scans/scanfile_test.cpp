@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -101,6 +103,9 @@ void expectSameData(const BaseScan& written, const BaseScan& read)
             ASSERT_EQ(x.harmonicCount, y.harmonicCount);
             expectSeriesNear(x.frequencies, y.frequencies, "frequencies");
             expectSeriesNear(x.power, y.power, "power");
+            // Recorded and read back, a scan sums the same energy.
+            expectSeriesNear(x.energy, y.energy, "energy");
+            EXPECT_NEAR(x.energyTotal, y.energyTotal, 1e-9 * std::max(1.0, std::abs(x.energyTotal)));
             for (int h = 0; h < x.harmonicCount; ++h) {
                 const size_t k = static_cast<size_t>(h);
                 expectSeriesNear(x.voltage[k], y.voltage[k], "voltage");
@@ -218,6 +223,20 @@ TEST_P(RoundTrip, EverySeriesAndHeaderFieldReadsBack)
     ASSERT_TRUE(read->saveDat(again, "Quvix 2.8.0"));
     const std::unique_ptr<BaseScan> reread = BaseScan::loadDat(again);
     expectSameData(*scan, *reread);
+
+    // The exports of the recorded and the loaded scan state the same energy.
+    const auto energyLines = [this](BaseScan& exported, const QString& name) {
+        QString csv = path(name);
+        EXPECT_TRUE(exported.exportCsv(csv, "Quvix 2.8.0", nullptr));
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(readAll(csv)).split('\n'))
+            if (QRegularExpression("^(Trend \\d+ )?Energy;").match(line).hasMatch())
+                lines << line;
+        return lines;
+    };
+    const QStringList recorded = energyLines(*scan, "recorded.csv");
+    EXPECT_EQ(recorded.size(), scan->trendCount);
+    EXPECT_EQ(energyLines(*read, "loaded.csv"), recorded);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, RoundTrip,
@@ -686,6 +705,9 @@ std::vector<std::unique_ptr<TrendDataSet>> plainReading(const QByteArray& conten
         } else {
             const double t = cellValue(cells, 0);
             set->time.push_back(t);
+            // The first row and every row of a delay axis add no time step.
+            const bool delayAxis = scan.timeAxisText == "time (us)";
+            const double step = set->time.size() == 1 || delayAxis ? 0.0 : t - previous;
             int c = 1;
             for (const auto& record : set->records) {
                 std::vector<double> group(static_cast<size_t>(2 + 4 * record->harmonicCount), 0.0);
@@ -697,7 +719,7 @@ std::vector<std::unique_ptr<TrendDataSet>> plainReading(const QByteArray& conten
                     group[4 + 4 * h] = cellValue(cells, c++);
                     group[5 + 4 * h] = cellValue(cells, c++);
                 }
-                record->appendSample(group.data(), t - previous);
+                record->appendSample(group.data(), step);
             }
             previous = t;
             if (pulse) {
@@ -1121,7 +1143,7 @@ TEST_F(ScanFileTest, ARetriedNameGetsTheEndingOfItsFile)
 TEST_F(ScanFileTest, GoldenPulseProfileFile)
 {
     FakeSensor sensor({2.0}, {1}, 3);
-    PulseProfileScan scan(&sensor, "", 1.5, 20.0, 0.0, 2.0, 2.0, 8, 0.5);
+    PulseProfileScan scan(&sensor, "", 1.5, 20.0, 0.5, 2.5, 2.0, 8, 0.5);
     scan.start();
     const std::vector<double> sample{2.0, 0.0, 10.0, 0.0, 0.5, 30.0, 100.0, 20.0};
     while (!scan.isFinished())
@@ -1132,7 +1154,7 @@ TEST_F(ScanFileTest, GoldenPulseProfileFile)
     const QByteArray text = readAll(file);
     EXPECT_TRUE(text.contains("\nScan Type;Pulse Profile\n"));
     EXPECT_TRUE(text.contains(
-        "\nTrigger Level;1.5\nTrigger Holdoff;18\nstart;0\nend ;2\nresolution;2\naverages;8\n"));
+        "\nTrigger Level;1.5\nTrigger Holdoff;18\nstart;0.5\nend ;2.5\nresolution;2\naverages;8\n"));
     EXPECT_TRUE(text.contains("\nTime Unit;time (us)\n"));
     EXPECT_TRUE(text.contains("\nQuvix Type;3\n"));
     EXPECT_TRUE(text.endsWith("Data\n"

@@ -86,12 +86,13 @@ TEST(PulseTrend, PointsFollowTheMeasuredPeriodAndOnTime)
     EXPECT_EQ(sensor.configuredDelay, 50);
     EXPECT_EQ(sensor.configuredHoldoff, 90);
 
-    // Two samples are dropped while the trends settle; the sensor has not
-    // measured an on time yet, so trend 1 first takes half the period.
+    // Two samples are dropped while the trends settle; the first already
+    // brings the measured pulse (100 µs, on 20 µs), from which every later
+    // point is placed.
     const std::vector<double> sample = sampleFor(sensor, 100.0, 20.0);
     for (int i = 0; i < 4; ++i)
         runPass(scan, sensor, sample, ticksPerMs);
-    EXPECT_EQ(scan.trendDelays, (QVector<int>{50, 75}));
+    EXPECT_EQ(scan.trendDelays, (QVector<int>{50, 60}));
     runPass(scan, sensor, sample, ticksPerMs);
     runPass(scan, sensor, sample, ticksPerMs);
     EXPECT_EQ(scan.trendDelays, (QVector<int>{50, 60}));
@@ -110,17 +111,137 @@ TEST(PulseTrend, PointsFollowTheMeasuredPeriodAndOnTime)
     EXPECT_EQ(scan.sampleCount(0), 3);
 }
 
-TEST(PulseTrend, WithoutMeasuredPulseKeepsTheGivenPeriod)
+struct TrendTimeCase {
+    const char* name;
+    QVector<double> values; // µs: mode 0 for every trend
+};
+
+class TrendTime : public ::testing::TestWithParam<TrendTimeCase>
+{
+};
+
+// Whatever the number of trends and however many share one point, each
+// data set's time advances by the clock ticks since its own previous sample,
+// and every trend gets its samples.
+TEST_P(TrendTime, EachSetSpansTheTicksBetweenItsFirstAndLastSample)
 {
     FakeSensor sensor({13.56}, {1});
-    PulseTrendScan scan(&sensor, "pt", {10.0, 40.0, 50.0}, 1.0, 200.0, 0.0, 0.0, 1.0, 1, {0, 2, 1});
+    const QVector<double>& values = GetParam().values;
+    PulseTrendScan scan(&sensor, "pt", values, 1.0, 1000.0, 0.0, 0.0, 1.0, 10,
+                        QVector<int>(values.size(), 0));
     scan.start();
-    const std::vector<double> noPulse = sampleFor(sensor, 0.0, 0.0);
-    for (int i = 0; i < 6; ++i)
-        runPass(scan, sensor, noPulse, ticksPerMs);
-    // Mode 0 is a plain time; on time 0 counts as half the period.
-    EXPECT_EQ(scan.trendDelays, (QVector<int>{10, 40, 100}));
-    EXPECT_DOUBLE_EQ(scan.pulsePeriod, 200.0);
+    std::vector<std::vector<qint64>> clockAtSample(values.size());
+    qint64 clock = 0;
+    for (int pass = 0; pass < 40; ++pass) {
+        const int ticks = ticksPerMs * (10 + pass % 3); // an uneven clock shows a wrong sum
+        clock += ticks;
+        std::vector<int> counts;
+        for (int i = 0; i < values.size(); ++i)
+            counts.push_back(scan.sampleCount(i));
+        runPass(scan, sensor, sampleFor(sensor), ticks);
+        for (int i = 0; i < values.size(); ++i)
+            if (scan.sampleCount(i) > counts[static_cast<size_t>(i)])
+                clockAtSample[static_cast<size_t>(i)].push_back(clock);
+    }
+    for (int i = 0; i < values.size(); ++i) {
+        const std::vector<qint64>& at = clockAtSample[static_cast<size_t>(i)];
+        ASSERT_GE(at.size(), 5u) << "trend " << i;
+        EXPECT_NEAR(scan.dataSets[static_cast<size_t>(i)]->lastTime(),
+                    static_cast<double>(at.back() - at.front()) / 24e6, 1e-12)
+            << "trend " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Trends, TrendTime,
+                         ::testing::Values(TrendTimeCase{"OneTrend", {100.0}},
+                                           TrendTimeCase{"TwoAtOnePoint", {0.0, 0.0}},
+                                           TrendTimeCase{"TwoAtTwoPoints", {100.0, 300.0}},
+                                           TrendTimeCase{"ThreeTrends", {100.0, 300.0, 500.0}},
+                                           TrendTimeCase{"ThreeTwoSharingAPoint", {100.0, 100.0, 500.0}}),
+                         [](const ::testing::TestParamInfo<TrendTimeCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+struct MissingPulseCase {
+    const char* name;
+    int mode;
+    double period;
+    double onTime;
+    const char* reason; // empty: the trend is placed and its samples kept
+};
+
+class MissingPulse : public ::testing::TestWithParam<MissingPulseCase>
+{
+};
+
+// A percentage point is placed only on the pulse the sensor measures: one
+// it does not report refuses the scan, naming the trend and what it lacks,
+// and keeps no sample.
+TEST_P(MissingPulse, PercentageModesNeedTheMeasuredQuantity)
+{
+    const MissingPulseCase& c = GetParam();
+    FakeSensor sensor({13.56}, {1});
+    PulseTrendScan scan(&sensor, "pt", {20.0, 30.0}, 1.0, 100.0, 0.0, 0.0, 1.0, 10, {0, c.mode});
+    QSignalSpy errors(&scan, &BaseScan::errorOcurred);
+    scan.start();
+    for (int pass = 0; pass < 6 && !scan.isFinished(); ++pass)
+        runPass(scan, sensor, sampleFor(sensor, c.period, c.onTime), ticksPerMs);
+    if (QString(c.reason).isEmpty()) {
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_FALSE(scan.isFinished());
+        EXPECT_GT(scan.sampleCount(1), 0);
+        EXPECT_TRUE(scan.refusalReason().isEmpty());
+        return;
+    }
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_EQ(errors.front().front().toInt(), ScanConfigurationError);
+    EXPECT_TRUE(scan.isFinished());
+    EXPECT_TRUE(scan.refusalReason().startsWith(c.reason)) << scan.refusalReason().toStdString();
+    EXPECT_EQ(scan.sampleCount(0) + scan.sampleCount(1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Modes, MissingPulse,
+    ::testing::Values(
+        MissingPulseCase{"PeriodWithout", 1, 0.0, 0.0, "Trend 2 (Period 30 %) needs the pulse period"},
+        MissingPulseCase{"OnTimeWithout", 2, 0.0, 0.0, "Trend 2 (On Time 30 %) needs the pulse on time"},
+        MissingPulseCase{"OnTimeWithPeriodOnly", 2, 100.0, 0.0,
+                         "Trend 2 (On Time 30 %) needs the pulse on time"},
+        MissingPulseCase{"OffTimeWithout", 3, 0.0, 0.0, "Trend 2 (Off Time 30 %) needs the pulse period"},
+        MissingPulseCase{"OffTimeWithPeriodOnly", 3, 100.0, 0.0,
+                         "Trend 2 (Off Time 30 %) needs the pulse on time"},
+        MissingPulseCase{"PeriodMeasured", 1, 100.0, 20.0, ""},
+        MissingPulseCase{"OffTimeMeasured", 3, 100.0, 20.0, ""},
+        MissingPulseCase{"TimeNeedsNoPulse", 0, 0.0, 0.0, ""}),
+    [](const ::testing::TestParamInfo<MissingPulseCase>& info) { return std::string(info.param.name); });
+
+// The first samples come before the sensor reports the pulse: the points
+// they were taken at were guessed, and none of them is kept.
+TEST(PulseTrend, KeepsNoSampleTakenAtAGuessedPoint)
+{
+    FakeSensor sensor({13.56}, {1});
+    PulseTrendScan scan(&sensor, "pt", {90.0, 50.0}, 1.0, 1000.0, 0.0, 0.0, 1.0, 10, {2, 2});
+    scan.start();
+    // Guessed on time: half the given period, so 450 and 250 µs.
+    const std::vector<double> unmeasured = sampleFor(sensor, 0.0, 0.0, 1.0);
+    runPass(scan, sensor, unmeasured, ticksPerMs);
+    EXPECT_EQ(scan.trendDelays, (QVector<int>{450, 250}));
+    // From here on the sensor reports 1000/400 µs: 360 and 200 µs. The
+    // sample still reported at 250 µs is not kept, nor any other at a guess.
+    const std::vector<double> measured = sampleFor(sensor, 1000.0, 400.0, 2.0);
+    for (int pass = 0; pass < 8; ++pass)
+        runPass(scan, sensor, measured, ticksPerMs);
+    EXPECT_EQ(scan.trendDelays, (QVector<int>{360, 200}));
+    for (int trend = 0; trend < 2; ++trend) {
+        const Series voltage = scan.copySeries(Voltage, 0, 0, trend).values;
+        ASSERT_FALSE(voltage.empty());
+        EXPECT_EQ(voltage, Series(voltage.size(), 2.0)) << "trend " << trend;
+    }
+    // A late sample reported at a guessed point is not kept either.
+    const int kept = scan.sampleCount(0) + scan.sampleCount(1);
+    std::vector<double> late = measured;
+    scan.addData(late.data(), static_cast<int>(late.size()), 450.0, ticksPerMs);
+    EXPECT_EQ(scan.sampleCount(0) + scan.sampleCount(1), kept);
 }
 
 TEST(PulseTrend, MismatchedTrendListsAreRefused)
@@ -141,7 +262,8 @@ TEST(PulseProfile, SweepsFromStartPastTheEndThenFinishes)
 {
     FakeSensor sensor({13.56}, {1});
     LogCapture log;
-    PulseProfileScan scan(&sensor, "pp", 2.0, 20.0, 0.0, 10.0, 2.0, 8, 0.5);
+    // The window on the time axis: the sensor sweeps 0 to 10 µs.
+    PulseProfileScan scan(&sensor, "pp", 2.0, 20.0, 0.5, 10.5, 2.0, 8, 0.5);
     EXPECT_EQ(scan.timeAxisText, "time (us)");
     scan.start();
     EXPECT_EQ(log.lines.size(), 1);
@@ -155,6 +277,25 @@ TEST(PulseProfile, SweepsFromStartPastTheEndThenFinishes)
     }
     EXPECT_EQ(passes, 8); // one dropped, then 0, 2, ... 12
     EXPECT_EQ(scan.dataSets.front()->time, (Series{0.5, 2.5, 4.5, 6.5, 8.5, 10.5, 12.5}));
+}
+
+// A window that begins before the trigger is swept one period later; the
+// file keeps the window asked for, and the hold-off stays within the period.
+TEST(PulseProfile, AWindowBeforeTheTriggerKeepsItsBoundsAndAHoldoffWithinThePeriod)
+{
+    FakeSensor sensor({13.56}, {1}, 1, 2.0); // 2 delay steps per µs
+    const double period = 1000.0;
+    PulseProfileScan scan(&sensor, "pp", 2.0, 0.9 * period, -100.0, 200.0, 100.0, 8, -period);
+    scan.start();
+    EXPECT_LE(sensor.configuredHoldoff, period * 2.0);
+    EXPECT_EQ(sensor.configuredDelay, 1800); // 900 µs
+    const std::vector<double> sample = sampleFor(sensor);
+    while (!scan.isFinished())
+        runPass(scan, sensor, sample, ticksPerMs);
+    EXPECT_EQ(scan.dataSets.front()->time, (Series{-100.0, 0.0, 100.0, 200.0, 300.0}));
+    EXPECT_DOUBLE_EQ(scan.startTime, -100.0);
+    EXPECT_DOUBLE_EQ(scan.endTime, 200.0);
+    EXPECT_LE(scan.triggerHoldoff, period * 2.0);
 }
 
 TEST(PulseProfile, FractionalStepsUseTheReportedDelay)

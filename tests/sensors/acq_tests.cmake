@@ -38,3 +38,12 @@ quvix_add_test(acq_samplelayout_test
   SOURCES acq_samplelayout_test.cpp
   LIBS quvix_core
   LABELS threads)
+
+# Pulse-trend scans placing their points on the pulse the stand-in USB
+# sensor measures, with its pulse monitoring on and off.
+quvix_add_test(acq_pulsetrend_test
+  SOURCES acq_pulsetrend_test.cpp acq_sensorloop.h loopthread.h
+  LIBS quvix_core
+  LABELS threads)
+set_target_properties(acq_pulsetrend_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_dependencies(acq_pulsetrend_test quvix3)

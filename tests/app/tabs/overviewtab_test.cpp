@@ -277,9 +277,10 @@ TEST_F(OverviewTab, TimeResolvedStartReadsTheTimeResolvedSettings)
         auto* profile = qobject_cast<PulseProfileScan*>(queued.scan);
         ASSERT_NE(profile, nullptr);
         EXPECT_EQ(queued.measurementName, sensor->serialNumber());
-        EXPECT_DOUBLE_EQ(queued.startTime, 5.0);
-        EXPECT_DOUBLE_EQ(queued.endTime, 110.0);
-        EXPECT_DOUBLE_EQ(profile->pulseTime, 19.0); // the holdoff: 0.9 x 10 + 10
+        // The window as asked; the sensor sweeps it one period later.
+        EXPECT_DOUBLE_EQ(queued.startTime, -5.0);
+        EXPECT_DOUBLE_EQ(queued.endTime, 100.0);
+        EXPECT_DOUBLE_EQ(profile->pulseTime, 9.0); // the holdoff: 0.9 x 10, within the period
         EXPECT_DOUBLE_EQ(profile->delayOffset, -10.0);
         EXPECT_DOUBLE_EQ(queued.resolution, 2.5);
         EXPECT_EQ(queued.averages, 64);

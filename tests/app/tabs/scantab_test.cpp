@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -106,6 +107,35 @@ TEST_F(ScanTab, FirmwareAndConnectionChooseThePulseSwitchAndTheRateList)
         EXPECT_EQ(tab->form().enablePulse->isVisible(), c.pulse) << label.toStdString();
         EXPECT_EQ(rateEntries(), c.entries) << label.toStdString();
     }
+}
+
+// Pulse Mode switches the sensor's pulse monitoring, which the sensor needs
+// to report the pulse period and on time; the box shows the bound sensor's
+// mode, on or off.
+TEST_F(ScanTab, PulseModeSwitchesTheSensorsPulseMonitoring)
+{
+    usb.setFirmware(QStringLiteral("v5.18"), 5, 18);
+    tab->show();
+    bind(usb);
+    QCheckBox* pulseMode = tab->form().enablePulse;
+    ASSERT_TRUE(pulseMode->isVisible());
+    ASSERT_FALSE(pulseMode->isChecked());
+    usb.calls.clear();
+    for (const bool on : {true, false}) {
+        QTest::mouseClick(pulseMode, Qt::LeftButton, {}, QPoint(6, pulseMode->height() / 2));
+        EXPECT_EQ(pulseMode->isChecked(), on);
+        EXPECT_EQ(usb.pulseMonitorMode(), on ? 1 : 0);
+        EXPECT_EQ(usb.calls.value(0), QStringLiteral("pulse monitor %1").arg(on));
+        EXPECT_EQ(tab->form().thresholdSpin->isVisible(), on);
+        usb.calls.clear();
+    }
+    // A sensor bound with its monitoring on shows it; one without, again off.
+    usb.setPulseMonitorMode(true);
+    bind(usb);
+    EXPECT_TRUE(pulseMode->isChecked());
+    usb.setPulseMonitorMode(false);
+    bind(usb);
+    EXPECT_FALSE(pulseMode->isChecked());
 }
 
 TEST_F(ScanTab, BindingShowsTheLockFrequenciesAndScanState)

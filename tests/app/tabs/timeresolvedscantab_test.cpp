@@ -162,7 +162,8 @@ TEST_F(TimeResolvedTab, TheProfileTakesTheWindowLevelAndPeriod)
     const Case cases[] = {
         {QString(), QStringLiteral("0"), QStringLiteral("8"), 40, 0, 8, 9, 0},
         {QStringLiteral("12.5"), QStringLiteral("2"), QStringLiteral("8"), 12.5, 2, 8, 9, 0},
-        {QString(), QStringLiteral("-5"), QStringLiteral("5"), 40, 5, 15, 19, -10},
+        // Before the trigger: the window as asked, swept one period later.
+        {QString(), QStringLiteral("-5"), QStringLiteral("5"), 40, -5, 5, 9, -10},
     };
     usb.setLastPeak(80);
     bind();
