@@ -134,7 +134,7 @@ void pulseTrendScanTab::curveDisplayControl(bool drawRemove, valueType type, int
         removeCurve(type, harmonic, frequency);
         return;
     }
-    const QString title = newCurveTitle(ParameterNames::shared().longName(type), harmonic);
+    const QString title = newCurveTitle(ParameterNames::shared().longName(type), harmonic, frequency);
     if (title.isEmpty())
         return;
     LiveCurve* trendCurves[2] = {};

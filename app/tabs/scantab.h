@@ -191,10 +191,11 @@ protected:
     void releaseCurrentScan();
     void removeAllCurves();
     void removeCurve(valueType type, int harmonic, int frequency);
-    // The title of a new curve of the active sensor showing `quantity`;
-    // empty without a checked frequency button or an active sensor, when
-    // there is nothing the curve could be named after or follow.
-    QString newCurveTitle(const QString& quantity, int harmonic) const;
+    // The title of a curve of the active sensor showing `quantity` at its
+    // enabled frequency `frequency`; empty without an active sensor or
+    // without that frequency, when there is nothing the curve could be
+    // named after or follow.
+    QString newCurveTitle(const QString& quantity, int harmonic, int frequency) const;
     // Records the curves drawn for the active sensor (the tab owns the
     // record and its curves from then on) and replots.
     void keepCurveRecord(valueType type, int harmonic, int frequency, QwtPlotCurve* firstCurve,

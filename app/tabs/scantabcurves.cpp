@@ -20,7 +20,7 @@ void scanTab::curveDisplayControl(bool drawRemove, valueType type, int harmonic,
         removeCurve(type, harmonic, frequency);
         return;
     }
-    const QString title = newCurveTitle(ParameterNames::shared().label(type), harmonic);
+    const QString title = newCurveTitle(ParameterNames::shared().label(type), harmonic, frequency);
     if (title.isEmpty())
         return;
     auto* curve = new LiveCurve(title, SeriesFeed::Source{static_cast<int>(type), frequency, harmonic, 0});
@@ -29,15 +29,21 @@ void scanTab::curveDisplayControl(bool drawRemove, valueType type, int harmonic,
     keepCurveRecord(type, harmonic, frequency, curve, nullptr);
 }
 
-QString scanTab::newCurveTitle(const QString& quantity, int harmonic) const
+QString scanTab::newCurveTitle(const QString& quantity, int harmonic, int frequency) const
 {
-    // Without a checked frequency button (a sensor with no enabled
-    // frequency) there is nothing the curve could be named after or follow.
-    const QAbstractButton* frequencyButton = m_frequencyButtons->checkedButton();
-    if (!frequencyButton || !m_activeSensor)
+    // A curve is named after the frequency it follows, not the one checked
+    // now: a rebuild of every curve would name them all after that one.
+    if (!m_activeSensor)
+        return QString();
+    QString frequencyName;
+    if (const QAbstractButton* button = m_frequencyButtons->button(frequency))
+        frequencyName = button->text();
+    else if (frequency >= 0 && frequency < m_activeSensor->enabledFrequencyCount())
+        frequencyName = frequencyText(m_activeSensor->enabledFrequency(frequency));
+    else
         return QString();
     return QStringLiteral("%1 : %2%3, %4")
-        .arg(quantity, frequencyButton->text(), QStringLiteral(", Harmonic %1").arg(harmonic + 1),
+        .arg(quantity, frequencyName, QStringLiteral(", Harmonic %1").arg(harmonic + 1),
              m_activeSensor->serialNumber());
 }
 

@@ -19,6 +19,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -181,6 +183,50 @@ TEST_F(PulseTrendScans, AStartWithoutCurvesDrawsTheFundamentalVoltageOfBothTrend
     EXPECT_EQ(curve(pair, 1).feed().source().dataSet, 1);
     ASSERT_EQ(activity.count(), 1);
     EXPECT_TRUE(activity.first().at(0).toBool());
+}
+
+// A start builds every pair again: each keeps the name of its own record's
+// frequency, whichever frequency button is checked then.
+TEST_F(PulseTrendScans, AStartNamesEachPairAfterItsOwnFrequency)
+{
+    usb.setFrequencies({13.56, 27.12});
+    usb.setAvailableHarmonics({1, 1});
+    usb.setSelectionDirectly({1, 1});
+    usb.setMultiFrequency(true);
+    tab->setActiveSensor(&usb);
+    ASSERT_EQ(tab->frequencyButtons().buttons().size(), 2);
+    tab->frequencyButtons().button(1)->click();
+    tab->curveDisplayControl(true, Voltage, 0, 1);
+    tab->frequencyButtons().button(0)->click();
+    tab->curveDisplayControl(true, Current, 0, 0);
+
+    std::unique_ptr<PulseTrendScan> scan = startedScan();
+    const ParameterNames& names = ParameterNames::shared();
+    const struct {
+        valueType type;
+        int frequency;
+        QString title;
+    } pairs[] = {
+        {Voltage, 1, QStringLiteral("%1 : 27.12 MHz, Harmonic 1, A123").arg(names.longName(Voltage))},
+        {Current, 0, QStringLiteral("%1 : 13.56 MHz, Harmonic 1, A123").arg(names.longName(Current))}};
+    ASSERT_EQ(tab->curves().size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const CurveRecord& pair = *tab->curves()[i];
+        EXPECT_EQ(pair.type, pairs[i].type);
+        EXPECT_EQ(pair.frequency, pairs[i].frequency);
+        EXPECT_EQ(pair.firstCurve->title().text(), pairs[i].title + QStringLiteral(". Trend 1"));
+        EXPECT_EQ(pair.secondCurve->title().text(), pairs[i].title + QStringLiteral(". Trend 2"));
+    }
+
+    // Without a checked button (the group emptied while the sensor is
+    // configured again) the pairs are still built, under their own names.
+    tab->form().stopScan->click();
+    tab->frequencyButtons().setExclusive(false);
+    tab->frequencyButtons().checkedButton()->setChecked(false);
+    ASSERT_EQ(tab->frequencyButtons().checkedButton(), nullptr);
+    scan = startedScan();
+    ASSERT_EQ(tab->curves().size(), 2);
+    EXPECT_EQ(tab->curves()[0]->firstCurve->title().text(), pairs[0].title + QStringLiteral(". Trend 1"));
 }
 
 TEST_F(PulseTrendScans, PairsTakeTheFirstTenColoursAndRemovalTakesTheFirstOfAKey)
