@@ -2,6 +2,7 @@
 
 #include "views/smithgrid.h"
 
+#include <QContextMenuEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMouseEvent>
@@ -403,12 +404,31 @@ void SmithChartV2::mousePressEvent(QMouseEvent* event)
 
 void SmithChartV2::mouseMoveEvent(QMouseEvent* event)
 {
-    updateReadOut(event->pos());
+    if (event->buttons() == Qt::NoButton)
+        m_readOutBox->hide();
+    else
+        updateReadOut(event->pos());
 }
 
-void SmithChartV2::mouseReleaseEvent(QMouseEvent* /*event*/)
+void SmithChartV2::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->buttons() == Qt::NoButton)
+        m_readOutBox->hide();
+}
+
+// A menu opened by the press takes its release: the box would stay.
+void SmithChartV2::contextMenuEvent(QContextMenuEvent* event)
 {
     m_readOutBox->hide();
+    // The page around the chart offers the menu.
+    event->ignore();
+}
+
+// Shown again, the box would name a point the pointer no longer holds.
+void SmithChartV2::hideEvent(QHideEvent* event)
+{
+    m_readOutBox->hide();
+    QWidget::hideEvent(event);
 }
 
 QPoint SmithChartV2::onFixedChart(QPoint pixel) const
@@ -461,6 +481,9 @@ void SmithChartV2::fitReadOutBox()
 
 void SmithChartV2::resizeEvent(QResizeEvent* event)
 {
+    // The chart moved under the box: it would name another point.
+    if (event->size() != event->oldSize())
+        m_readOutBox->hide();
     m_sizeHint = event->size();
     if (m_resizable)
         return;

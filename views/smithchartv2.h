@@ -23,7 +23,8 @@ class QPainter;
 // fed with impedances normalised to 50 ohm (r, x), drawn over a background
 // of rings, scales and grid that is rendered once into a cached image. The
 // newest point of each trail carries a cross, green near the matched
-// centre; a pressed mouse button shows the impedance under the cursor.
+// centre; a mouse button held over the chart shows the impedance under the
+// cursor, and nothing else (a menu, a resize, hiding) leaves it shown.
 // Window (chart) coordinates run from -512 to 511 on a centred square; the
 // circle |Gamma| = 1 has radius 448 and y points down. The widget keeps the
 // fixed 400 x 538 that the dialogs are laid out for, unless its owner makes
@@ -114,6 +115,8 @@ public slots:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     struct Line {

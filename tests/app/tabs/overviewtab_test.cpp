@@ -21,7 +21,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -29,6 +31,7 @@
 #include <qwt_scale_widget.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -578,6 +581,64 @@ TEST_F(OverviewTab, ContextMenuOffersTheLayoutAndLegendActions)
     emit overview.customContextMenuRequested(QPoint(10, 10));
     EXPECT_EQ(offered, (QStringList{"Maximise Plot", "Maximise Smithchart", "-", "Legend to Top",
                                     "Legend to Center", "Legend to Bottom"}));
+}
+
+// A right press on the chart opens the page's menu, which takes the
+// release: the read-out must not stay behind, nor stand over another point
+// of the chart once the menu has maximised it.
+TEST_F(OverviewTab, TheSmithReadOutShowsOnlyWhileItsButtonIsHeldOverTheChart)
+{
+    overviewTab& overview = makeTab();
+    overview.resize(1200, 900);
+    overview.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&overview, 10000));
+    SmithChartV2& chart = *overview.form().smithChart;
+    const QPoint centre = chart.rect().center();
+
+    QTest::mousePress(&chart, Qt::RightButton, {}, centre);
+    ASSERT_TRUE(chart.isReadOutShown());
+    bool menuOpened = false;
+    QTimer::singleShot(0, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        menuOpened = menu != nullptr;
+        if (menu)
+            menu->close();
+    });
+    // As the platform sends it after the press: to the chart, then up to
+    // the page that offers the menu.
+    QContextMenuEvent request(QContextMenuEvent::Mouse, centre, chart.mapToGlobal(centre));
+    QApplication::sendEvent(&chart, &request);
+    EXPECT_TRUE(menuOpened);
+    EXPECT_FALSE(chart.isReadOutShown());
+    QTest::mouseRelease(overview.form().plot, Qt::RightButton);
+    EXPECT_FALSE(chart.isReadOutShown());
+
+    // A move with no button held shows nothing.
+    QMouseEvent hover(QEvent::MouseMove, centre, Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&chart, &hover);
+    EXPECT_FALSE(chart.isReadOutShown());
+
+    // Held while the chart is maximised under it, or hidden.
+    const struct {
+        const char* what;
+        std::function<void()> interrupt;
+    } interruptions[] = {
+        {"maximise", [&] { overview.maximiseSmithAction()->trigger(); }},
+        {"restore", [&] { overview.maximiseSmithAction()->trigger(); }},
+        {"hide", [&] { overview.maximisePlotAction()->trigger(); }},
+    };
+    for (const auto& interruption : interruptions) {
+        if (!chart.isVisible())
+            overview.maximisePlotAction()->trigger();
+        const QSize before = chart.size();
+        QTest::mousePress(&chart, Qt::LeftButton, {}, chart.rect().center());
+        ASSERT_TRUE(chart.isReadOutShown()) << interruption.what;
+        interruption.interrupt();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return chart.size() != before || !chart.isVisible(); }, 10000))
+            << interruption.what;
+        EXPECT_FALSE(chart.isReadOutShown()) << interruption.what;
+        QTest::mouseRelease(&chart, Qt::LeftButton, {}, chart.rect().center());
+    }
 }
 
 TEST_F(OverviewTab, ConstructionDefaultsAndTheSettingsRoundTrip)
