@@ -1,19 +1,20 @@
 #include "app/mainwindow.h"
 
+#include "app/autosavefailurenotice.h"
 #include "app/dialogs/aboutdialog.h"
 #include "app/dialogs/addnetworksensordialog.h"
-#include "app/autosavefailurenotice.h"
 #include "app/dialogs/displaysettings.h"
-#include "app/filetaskqueue.h"
-#include "app/tabs/overviewtab.h"
 #include "app/dialogs/preferencedialog.h"
-#include "app/tabs/pulsetrendscantab.h"
+#include "app/filetaskqueue.h"
+#include "app/openingplacement.h"
 #include "app/scanactivity.h"
 #include "app/shellvalues.h"
+#include "app/tabs/overviewtab.h"
+#include "app/tabs/pulsetrendscantab.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
-#include "app/treenamewidth.h"
 #include "app/tabs/visibletab.h"
+#include "app/treenamewidth.h"
 #include "platform/keepawake.h"
 #include "platform/terminationsignals.h"
 #include "scans/basescan.h"
@@ -41,6 +42,7 @@
 #include <QShortcut>
 #include <QStatusBar>
 #include <QUrl>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -354,12 +356,12 @@ void MainWindow::loadSettings()
     builtSize_ = size();
 }
 
-int MainWindow::openingWidth(const QRect& availableArea) const
+int MainWindow::openingWidth(const QRect& availableArea, const QMargins& frame) const
 {
-    return std::max(minimumWidth(), availableArea.width());
+    return std::max(minimumWidth(), availableArea.width() - frame.left() - frame.right());
 }
 
-int MainWindow::openingHeight(const QRect& availableArea) const
+int MainWindow::openingHeight(const QRect& availableArea, const QMargins& frame) const
 {
     // The tab widget is as low as its tallest page allows; the overview's
     // page scrolls by the amount its contents need beyond that.
@@ -371,7 +373,8 @@ int MainWindow::openingHeight(const QRect& availableArea) const
     const int overviewContents = overview_->form().pageContents->minimumSizeHint().height();
     const int unscrolled = minimumSizeHint().height() + std::max(0, overviewContents - tallestPage);
     const int lowest = std::max(minimumHeight(), minimumSizeHint().height());
-    return std::max(lowest, std::min(std::max(height(), unscrolled), availableArea.height()));
+    const int room = availableArea.height() - frame.top() - frame.bottom();
+    return std::max(lowest, std::min(std::max(height(), unscrolled), room));
 }
 
 void MainWindow::saveSettings()
@@ -562,8 +565,15 @@ void MainWindow::showEvent(QShowEvent* event)
     openingHeightApplied_ = true;
     if (size() != builtSize_)
         return;
+    // The frame is known where the window was framed before; otherwise once
+    // the window manager has framed it, when it is placed again.
+    const QMargins frame = windowHandle() ? windowHandle()->frameMargins() : QMargins();
     if (const QScreen* shownOn = screen())
-        resize(width(), openingHeight(shownOn->availableGeometry()));
+        resize(openingWidth(shownOn->availableGeometry(), frame),
+               openingHeight(shownOn->availableGeometry(), frame));
+    new OpeningPlacement(*this, [this](const QRect& area, const QMargins& frame) {
+        return QSize(openingWidth(area, frame), openingHeight(area, frame));
+    });
 }
 
 void MainWindow::changeEvent(QEvent* event)

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QMainWindow>
+#include <QMargins>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -64,14 +65,16 @@ public:
     pulseTrendScanTab* pulseTrend() const { return pulseTrend_; }
     timeResolvedScanTab* timeResolved() const { return timeResolved_; }
 
-    // The width the window opens at on a screen with the given free area: as
-    // wide as that area, never narrower than the window's minimum.
-    int openingWidth(const QRect& availableArea) const;
+    // The width the window opens at on a screen with the given free area,
+    // where the window manager frames it with `frame`: as wide as that area
+    // with the frame, never narrower than the window's minimum.
+    int openingWidth(const QRect& availableArea, const QMargins& frame = QMargins()) const;
     // The height it opens at there: tall enough that the overview's page
-    // shows whole without scrolling, but no taller than that area, and never
-    // lower than the window's minimum. Exact once the window is shown: the
-    // pages' minimum heights settle only then.
-    int openingHeight(const QRect& availableArea) const;
+    // shows whole without scrolling, but no taller than that area with the
+    // frame (the pages scroll instead), and never lower than the window's
+    // minimum. Exact once the window is shown: the pages' minimum heights
+    // settle only then.
+    int openingHeight(const QRect& availableArea, const QMargins& frame = QMargins()) const;
 
     // Writes the save and load paths, the time-trend tab's autosave name
     // pattern and state, size and position. Called after every save and

@@ -50,6 +50,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <QWindow>
 
 #include <qwt_plot.h>
 #include <qwt_plot_legenditem.h>
@@ -730,7 +731,8 @@ TEST_F(MainWindowTest, TheWindowFitsALaptopScreenAndTheOverviewScrollsToItsWhole
     overview.updateUnavailableWidgets({QStringLiteral("QVX0001")});
     window->show();
     QApplication::processEvents();
-    EXPECT_EQ(window->height(), window->openingHeight(window->screen()->availableGeometry()));
+    EXPECT_EQ(window->height(), window->openingHeight(window->screen()->availableGeometry(),
+                                                      window->windowHandle()->frameMargins()));
 
     // Room left for a window manager's title bar on a 1600 x 1000 screen.
     const QRect laptop(0, 0, 1600, 1000);
@@ -767,6 +769,43 @@ TEST_F(MainWindowTest, TheWindowFitsALaptopScreenAndTheOverviewScrollsToItsWhole
     QApplication::processEvents();
     EXPECT_LE(window->height(), tall.height());
     EXPECT_EQ(scroll.maximum(), 0);
+}
+
+// A window manager's frame is not part of the window's size: a window as
+// tall as a laptop's screen had its status line below the screen's edge by
+// the height of its title bar.
+TEST_F(MainWindowTest, TheWindowOpensInsideALaptopScreenWithItsFrame)
+{
+    auto window = makeWindow();
+    window->overview()->updateUnavailableWidgets({QStringLiteral("QVX0001")});
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get(), 10000));
+    // This screen is lower than the page: the window, frame and all, takes
+    // its whole height and no more (it is narrower than the window's least
+    // width, which the window keeps).
+    const QRect screen = window->screen()->availableGeometry();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->frameGeometry().bottom() <= screen.bottom(); }, 5000))
+        << window->frameGeometry().bottom() << " below " << screen.bottom();
+    EXPECT_GE(window->frameGeometry().top(), screen.top());
+    EXPECT_EQ(window->frameGeometry().height(), screen.height());
+
+    const QRect laptop(0, 0, 1366, 768);
+    // The overview's page would take the whole height and more.
+    ASSERT_EQ(window->openingHeight(laptop), laptop.height());
+
+    const struct {
+        const char* name;
+        QMargins frame;
+    } frames[] = {{"no frame", {}}, {"title bar and borders", {1, 20, 1, 1}}, {"thick frame", {4, 34, 4, 4}}};
+    for (const auto& framed : frames) {
+        const QSize opening(window->openingWidth(laptop, framed.frame),
+                            window->openingHeight(laptop, framed.frame));
+        EXPECT_TRUE(laptop.contains(QRect(laptop.topLeft(), opening.grownBy(framed.frame))))
+            << framed.name << ": " << opening.width() << "x" << opening.height();
+        // No lower than it must be: the pages scroll for the rest.
+        EXPECT_EQ(opening.height(), laptop.height() - framed.frame.top() - framed.frame.bottom())
+            << framed.name;
+    }
 }
 
 namespace {
