@@ -620,9 +620,11 @@ void BaseScan::autosaveFileName()
     if (!waferLot.isEmpty())
         path += QStringLiteral("_%1_%2").arg(fileNameSafe(waferLot), fileNameSafe(waferNumber));
 
+    // Joined, not filled into a pattern: a "%1" the user typed in the folder
+    // or the pattern is part of the name, not a place for the counter.
     QString chosen = path;
     for (qint64 counter = 1; QFileInfo::exists(chosen + ".dat"); ++counter)
-        chosen = QStringLiteral("%1_%2").arg(path).arg(counter);
+        chosen = path + QLatin1Char('_') + QString::number(counter);
     autosavePath = chosen + ".dat";
     filePath = autosavePath;
     setBaseNameFrom(autosavePath);
@@ -821,8 +823,7 @@ BaseScan* BaseScan::eventScan(const QString& savedPath)
             return ScanFileReader::readFile(savedPath).release();
         } catch (int code) {
             scanLog(QStringLiteral("Event file %1 could not be read back (%2); the event is kept in memory")
-                        .arg(savedPath)
-                        .arg(code));
+                        .arg(savedPath, QString::number(code)));
         }
     } else if (autosaveEnabled) {
         scanLog(QStringLiteral("Event %1 could not be saved; it is kept in memory, unsaved").arg(eventCount));

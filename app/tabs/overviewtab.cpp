@@ -332,9 +332,9 @@ void overviewTab::startRecord(QuvixSensor* sensor, BaseScan* scan)
     m_lineTotal += sensor->enabledFrequencyCount();
     const int quantity = plottedQuantity();
     for (int i = 0; i < sensor->enabledFrequencyCount(); ++i) {
-        const QString title = QStringLiteral("%1 - %2 MHz")
-                                  .arg(sensor->displayName())
-                                  .arg(sensor->enabledFrequency(i), 0, 'g', 6);
+        // The nickname is joined, not filled in: a "%1" in it is the user's text.
+        const QString title =
+            sensor->displayName() + QStringLiteral(" - %1 MHz").arg(sensor->enabledFrequency(i), 0, 'g', 6);
         auto* curve = new LiveCurve(title, SeriesFeed::Source{quantity, i, 0, 0});
         curve->setPen(curvePalette::takeNext(m_colourIndex, curvePalette::overviewLastIndex));
         curve->attach(m_form->plot);

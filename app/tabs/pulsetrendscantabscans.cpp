@@ -139,7 +139,7 @@ void pulseTrendScanTab::curveDisplayControl(bool drawRemove, valueType type, int
         return;
     LiveCurve* trendCurves[2] = {};
     for (int trend = 0; trend < 2; ++trend) {
-        auto* curve = new LiveCurve(QStringLiteral("%1. Trend %2").arg(title).arg(trend + 1),
+        auto* curve = new LiveCurve(QStringLiteral("%1. Trend %2").arg(title, QString::number(trend + 1)),
                                     SeriesFeed::Source{static_cast<int>(type), frequency, harmonic, trend});
         curve->setPen(curvePalette::takeNext(m_colourIndex, curvePalette::pulseTrendLastIndex));
         curve->attach(m_plot);

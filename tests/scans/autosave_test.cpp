@@ -131,6 +131,57 @@ TEST_F(AutosaveTest, TakenNamesGetTheNextCounter)
     EXPECT_TRUE(csv.readLine().startsWith("Software :"));
 }
 
+// Place markers and percent signs the user typed in the folder, the pattern
+// or the wafer fields are text like any other: every scan of a run lands in
+// the folder typed, under the name typed, numbered after the first.
+struct PercentCase {
+    const char* name;
+    const char* subFolder;
+    const char* pattern;
+    const char* waferLot;
+    const char* base; // the first scan's file name without ".dat"
+};
+
+class AutosavePercentText : public AutosaveTest, public ::testing::WithParamInterface<PercentCase>
+{
+};
+
+TEST_P(AutosavePercentText, StaysAsTypedForEveryScan)
+{
+    const PercentCase& c = GetParam();
+    const QString target = dir.filePath(c.subFolder);
+    ASSERT_TRUE(QDir().mkpath(target));
+    const QStringList expected = {QString(c.base) + ".dat", QString(c.base) + "_1.dat",
+                                  QString(c.base) + "_2.dat"};
+    for (const QString& name : expected) {
+        CWScan run(&sensor, "run", 100);
+        run.serialNumber = "A123";
+        run.setWaferInfo(c.waferLot, "%2");
+        run.start();
+        runPass(run, sensor, sampleFor(sensor), 0);
+        run.setAutosaveTarget(target + "/", c.pattern);
+        EXPECT_EQ(BaseScan::autosave(&run, nullptr), target + "/" + name);
+        EXPECT_EQ(run.fileBaseName() + ".dat", name);
+    }
+    QStringList written = expected;
+    for (const QString& name : expected)
+        written.append(name.chopped(4) + ".csv");
+    written.sort();
+    EXPECT_EQ(QDir(target).entryList(QDir::Files, QDir::Name), written);
+    // Nothing went anywhere else.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Markers, AutosavePercentText,
+    ::testing::Values(PercentCase{"InTheFolder", "pct%1", "<serial>", "", "A123"},
+                      PercentCase{"SecondMarkerInTheFolder", "pct%2", "<serial>", "", "A123"},
+                      PercentCase{"LocalisedMarkerInTheFolder", "pct%L1", "<serial>", "", "A123"},
+                      PercentCase{"PercentsInTheFolder", "pct%%", "<serial>", "", "A123"},
+                      PercentCase{"InThePattern", "plain", "run%1_%2_%L1_%%", "", "run%1_%2_%L1_%%"},
+                      PercentCase{"InTheWaferFields", "plain", "<serial>", "lot%1", "A123_lot%1_%2"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(AutosaveTest, NothingWithoutAutosaveOrWithoutAFolder)
 {
     EXPECT_TRUE(BaseScan::autosave(scan.get(), nullptr).isEmpty());
