@@ -1,5 +1,6 @@
 #include "scans/scanfilenames.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 namespace {
@@ -27,4 +28,29 @@ QString ScanFileNames::exportFile(const QString& typed)
     if (typed.isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.')))
         return typed;
     return typed + csvEnding;
+}
+
+bool ScanFileNames::hasBaseName(const QString& scanFile)
+{
+    const QString name = QFileInfo(scanFile).fileName();
+    return name.size() > datEnding.size() || !name.endsWith(datEnding, Qt::CaseInsensitive);
+}
+
+QString ScanFileNames::fileKey(const QString& path)
+{
+    const QFileInfo file(path);
+    const QString canonical = file.canonicalFilePath();
+    if (!canonical.isEmpty())
+        return canonical;
+    // Not written yet: its folder stands for it.
+    const QString folder = file.absoluteDir().canonicalPath();
+    return folder.isEmpty() ? QDir::cleanPath(file.absoluteFilePath())
+                            : folder + QLatin1Char('/') + file.fileName();
+}
+
+bool ScanFileNames::isSameFile(const QString& first, const QString& second)
+{
+    if (first.isEmpty() || second.isEmpty())
+        return false;
+    return first == second || fileKey(first) == fileKey(second);
 }

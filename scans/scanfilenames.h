@@ -5,7 +5,7 @@
 // The names of the files a saved scan is written to. Every save (the data
 // display, the scan tabs, autosave, the writers' retry prompts) names its
 // files here, so a typed name can never make the scan file and its CSV
-// companion the same file. Pure functions; any thread.
+// companion the same file. Any thread.
 class ScanFileNames
 {
 public:
@@ -23,4 +23,14 @@ public:
     // file name has no ending at all (no dot, as Qt's file dialogs judge
     // it); any ending the user gave is kept.
     static QString exportFile(const QString& typed);
+
+    // Whether a scan file name has a name before its ".dat" ending: "x/.dat"
+    // would be a hidden file that the Load dialog does not list.
+    static bool hasBaseName(const QString& scanFile);
+
+    // One spelling per file, whether or not it is on disk yet: "a/../a/cw.dat",
+    // a link to its folder and the plain path give the same key. Reads the
+    // file system.
+    static QString fileKey(const QString& path);
+    static bool isSameFile(const QString& first, const QString& second);
 };

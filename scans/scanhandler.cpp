@@ -2,10 +2,12 @@
 
 #include "scans/basescan.h"
 #include "scans/quantitytree.h"
+#include "scans/scanfilenames.h"
 #include "scans/scanlog.h"
 
-#include <QFileInfo>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 ScanHandler* ScanHandler::getInstance()
 {
@@ -57,32 +59,19 @@ bool ScanHandler::isShown(const BaseScan* scan) const
 {
     if (!m_tree)
         return false;
-    const auto holds = [this](const QString& text) {
-        return !m_tree->findItems(text, Qt::MatchExactly | Qt::MatchRecursive, 0).isEmpty();
-    };
-    // A scan read from a file is listed under its file's name: the same file
-    // opened twice is the same scan.
-    return holds(scan->name()) || (!scan->filePath.isEmpty() && holds(scan->fileBaseName()));
+    // The same scan completing again is kept already.
+    if (std::find(m_keptScans.cbegin(), m_keptScans.cend(), scan) != m_keptScans.cend())
+        return true;
+    // Only the same file is the same scan: a file of the same name in
+    // another folder holds another one.
+    return isFileShown(scan->filePath);
 }
-
-namespace {
-
-// One spelling per file, so that "a/../a/cw.dat" and a link to it are the
-// file that is listed.
-QString sameFileKey(const QString& path)
-{
-    const QFileInfo file(path);
-    const QString canonical = file.canonicalFilePath();
-    return canonical.isEmpty() ? file.absoluteFilePath() : canonical;
-}
-
-} // namespace
 
 bool ScanHandler::isFileShown(const QString& path) const
 {
     if (!m_tree || path.isEmpty())
         return false;
-    const QString key = sameFileKey(path);
+    const QString key = ScanFileNames::fileKey(path);
     for (int i = 0; i < m_tree->topLevelItemCount(); ++i)
         if (m_tree->topLevelItem(i)->data(0, SourceFileRole).toString() == key)
             return true;
@@ -94,6 +83,8 @@ QTreeWidgetItem* ScanHandler::show(BaseScan* scan)
     if (!m_tree)
         return nullptr;
     QTreeWidgetItem* item = scan->treeItem();
+    if (!scan->filePath.isEmpty())
+        item->setData(0, SourceFileRole, ScanFileNames::fileKey(scan->filePath));
     m_tree->addTopLevelItem(item);
     return item;
 }
@@ -219,10 +210,7 @@ void ScanHandler::scanLoaded(BaseScan* scan)
     // of any other item, a quantity's included.
     if (isFileShown(scan->filePath))
         return;
-    if (QTreeWidgetItem* item = show(scan)) {
-        if (!scan->filePath.isEmpty())
-            item->setData(0, SourceFileRole, sameFileKey(scan->filePath));
-    }
+    show(scan);
     emit scanCompleted();
 }
 

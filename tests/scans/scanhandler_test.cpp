@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+#include <functional>
 #include <memory>
 
 using namespace scantest;
@@ -136,18 +138,67 @@ TEST_F(ScanHandlerTest, ScansWithoutDataOrAtTheLimitAreNotRegisteredAndAreDelete
     EXPECT_TRUE(noTrendsGuard.isNull());
 }
 
-TEST_F(ScanHandlerTest, ANameAlreadyInTheTreeIsNotAddedAgain)
+// Only the scan itself, or a scan of its very file, is already listed: a
+// name shown elsewhere in the tree, or a file of the same name in another
+// folder, belongs to another scan, which is listed too.
+TEST_F(ScanHandlerTest, OnlyTheSameScanOrTheSameFileIsNotListedAgain)
 {
-    QPointer<BaseScan> scan = completedScan();
-    auto* parent = new QTreeWidgetItem(&tree, QStringList{"folder"});
-    new QTreeWidgetItem(parent, QStringList{scan->name()});
-    QSignalSpy completed(&handler, &ScanHandler::scanCompleted);
-    handler.scanComplete(scan);
-    EXPECT_EQ(completed.size(), 0);
-    EXPECT_TRUE(handler.keptScans().isEmpty());
-    EXPECT_EQ(tree.topLevelItemCount(), 1);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(scan.isNull());
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const char* folder : {"sameA", "sameB", "sameC"})
+        ASSERT_TRUE(QDir(dir.path()).mkpath(folder));
+    const auto autosavedIn = [&](const char* folder) {
+        BaseScan* scan = completedScan();
+        scan->setAutosaveTarget(dir.filePath(folder), "shot1");
+        return scan;
+    };
+    struct Case {
+        const char* name;
+        std::function<void(BaseScan*&, BaseScan*&)> make; // the listed scan, then the completing one
+        bool listed;
+    };
+    const QList<Case> cases = {
+        {"TheSameScanAgain", [&](BaseScan*& first, BaseScan*& second) { first = second = completedScan(); },
+         false},
+        {"AnotherScanOfTheSameFile",
+         [&](BaseScan*& first, BaseScan*& second) {
+             first = autosavedIn("sameA");
+             second = completedScan();
+             second->filePath = QDir(dir.filePath("sameA")).filePath("./shot1.dat");
+         },
+         false},
+        {"TheSameBaseNameInAnotherFolder",
+         [&](BaseScan*& first, BaseScan*& second) {
+             first = autosavedIn("sameB");
+             second = autosavedIn("sameC");
+         },
+         true},
+        {"ANameShownAsAnotherItem",
+         [&](BaseScan*& first, BaseScan*& second) {
+             first = completedScan();
+             second = completedScan();
+             auto* parent = new QTreeWidgetItem(&tree, QStringList{"folder"});
+             new QTreeWidgetItem(parent, QStringList{second->name()});
+         },
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BaseScan* first = nullptr;
+        BaseScan* second = nullptr;
+        c.make(first, second);
+        handler.scanComplete(first);
+        const int rows = tree.topLevelItemCount();
+        QPointer<BaseScan> completing = second;
+        QSignalSpy completed(&handler, &ScanHandler::scanCompleted);
+        handler.scanComplete(second);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(completed.size(), c.listed ? 1 : 0);
+        EXPECT_EQ(tree.topLevelItemCount(), rows + (c.listed ? 1 : 0));
+        EXPECT_EQ(handler.keptScans().contains(second), c.listed || second == first);
+        EXPECT_EQ(completing.isNull(), !c.listed && second != first);
+        TearDown();
+    }
 }
 
 TEST_F(ScanHandlerTest, DiscardedScansLeaveTheList)
