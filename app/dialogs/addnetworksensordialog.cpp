@@ -11,6 +11,7 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QHostAddress>
+#include <QMessageBox>
 #include <QSettings>
 #include <QSignalMapper>
 #include <QTableWidgetItem>
@@ -310,7 +311,10 @@ void addNetworkSensorDialog::setUpManualConnect()
 {
     m_ui->connectButton->show();
     cutConnectButton();
-    m_ui->connectButton->setText(QStringLiteral("Connect"));
+    // The button says what a click does to the sensor at the typed address.
+    const std::optional<QUrl> typed = typedUrl();
+    const bool connected = typed && networkSensorAt(*typed);
+    m_ui->connectButton->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     connect(m_ui->connectButton, &QPushButton::clicked, this, &addNetworkSensorDialog::attemptConnection);
 }
 
@@ -340,10 +344,18 @@ void addNetworkSensorDialog::attemptConnection()
         m_ui->statuslabel->setText(connectionResultText(WebSensorApi::cannotConnect));
         return;
     }
-    if (QuvixSensor* sensor = networkSensorAt(url))
-        disconnectNetworkSensor(sensor);
-    else
-        connectToSensor(url);
+    if (QuvixSensor* sensor = networkSensorAt(url)) {
+        // Only a button that says so disconnects: a double-click on a row or
+        // a stale "Connect" leaves a connected sensor alone.
+        if (sender() == m_ui->connectButton && m_ui->connectButton->text() == QStringLiteral("Disconnect")) {
+            disconnectNetworkSensor(sensor);
+            return;
+        }
+        setUpManualConnect();
+        m_ui->statuslabel->setText(QStringLiteral("Connected"));
+        return;
+    }
+    connectToSensor(url);
 }
 
 void addNetworkSensorDialog::connectToSensor(QUrl url)
@@ -362,8 +374,22 @@ void addNetworkSensorDialog::disconnectSensor()
         disconnectNetworkSensor(sensor);
 }
 
+bool addNetworkSensorDialog::agreesToEndRecording(QuvixSensor* sensor)
+{
+    if (sensor->scanState() == 0)
+        return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Disconnect"),
+        QStringLiteral("%1 is recording a scan. Disconnecting it ends the scan.\nDisconnect it?")
+            .arg(sensor->serialNumber()),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
+}
+
 void addNetworkSensorDialog::disconnectNetworkSensor(QuvixSensor* sensor)
 {
+    if (!agreesToEndRecording(sensor))
+        return;
     const QString serial = sensor->serialNumber();
     // Closing announces the disconnection to the handler once, which takes
     // the sensor off its lists; it is forgotten before anything else runs,
@@ -380,6 +406,8 @@ void addNetworkSensorDialog::disconnectUSBsensor()
         return;
     QuvixSensor* sensor = m_handler->findSensor(serial);
     if (!sensor)
+        return;
+    if (!agreesToEndRecording(sensor))
         return;
     qDebug() << "Disconnecting!" << serial;
     // A USB sensor's close keeps its scan for a quick return: this ends it.

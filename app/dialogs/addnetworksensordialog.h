@@ -72,6 +72,9 @@ private:
     QuvixSensor* networkSensorAt(const QUrl& url) const;
     QString selectedSerial() const;
     void disconnectNetworkSensor(QuvixSensor* sensor);
+    // Whether the sensor may go: yes when it records nothing, else the
+    // user's answer, as disconnecting ends its scan.
+    bool agreesToEndRecording(QuvixSensor* sensor);
     void showAutoStartOf(const QString& serial);
     // Cuts the button's earlier clicks before it takes a new meaning.
     void cutConnectButton();

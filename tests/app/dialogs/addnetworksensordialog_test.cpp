@@ -5,11 +5,11 @@
 
 #include "app/dialogs/addnetworksensordialog.h"
 #include "app/mainwindow.h"
-#include "app/tabs/overviewtab.h"
 #include "app/qstringprinter.h"
-#include "app/tabs/quvixdisplaywidget.h"
 #include "app/recordingkeepawake.h"
 #include "app/scanactivity.h"
+#include "app/tabs/overviewtab.h"
+#include "app/tabs/quvixdisplaywidget.h"
 #include "app/tabs/timetrendscantab.h"
 #include "scans/cwscan.h"
 #include "scans/scanhandler.h"
@@ -20,6 +20,7 @@
 #include "sensors/usbsimcontrol.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
+#include "support/messageboxanswer.h"
 #include "support/testenvironment.h"
 #include "ui_addnetworksensordialog.h"
 #include "ui_mainwindow.h"
@@ -444,6 +445,50 @@ TEST_F(AddNetworkSensorDialogTest, DisconnectClosesTheSensorOnceAndForgetsIt)
     EXPECT_EQ(kindOf("NET-A"), "192.0.2.2");
 }
 
+// The button says what a click does at the typed address: a connected
+// sensor's address offers "Disconnect", any other "Connect"; and a sensor
+// that records goes only once the user agrees to end its scan.
+TEST_F(AddNetworkSensorDialogTest, TheButtonSaysWhatItDoesAtATypedAddress)
+{
+    handler->setWatchdogDelay(600000);
+    open();
+    ASSERT_EQ(connectTo("http://192.0.2.2/"), "Connected.");
+    QuvixSensor* sensor = handler->findSensor("NET-A");
+    ASSERT_NE(sensor, nullptr);
+    const struct {
+        const char* typed;
+        const char* button;
+    } cases[] = {{"http://192.0.2.2", "Disconnect"},
+                 {"192.0.2.2", "Disconnect"},
+                 {"http://192.0.2.3", "Connect"},
+                 {"http://192.0.2.2:9", "Connect"}};
+    for (const auto& c : cases) {
+        typeAddress(c.typed);
+        EXPECT_EQ(connectButton()->text(), c.button) << c.typed;
+    }
+
+    const QPointer<BaseScan> scan(new CWScan(sensor, QString(), 100));
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->isMeasuring() && scan->sampleCount(0) > 0; }, 20000));
+    typeAddress("http://192.0.2.2");
+    ASSERT_EQ(connectButton()->text(), "Disconnect");
+    {
+        MessageBoxAnswers declined({QMessageBox::No});
+        QTest::mouseClick(connectButton(), Qt::LeftButton);
+        ASSERT_EQ(declined.seen().size(), 1);
+        EXPECT_EQ(declined.seen()[0].defaultButton, QMessageBox::No);
+    }
+    EXPECT_EQ(handler->findSensor("NET-A"), sensor);
+    EXPECT_TRUE(sensor->isMeasuring());
+    EXPECT_EQ(rememberedUrlOf("NET-A"), "http://192.0.2.2/");
+
+    MessageBoxAnswers agreed({QMessageBox::Yes});
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    ASSERT_EQ(agreed.seen().size(), 1);
+    EXPECT_EQ(handler->findSensor("NET-A"), nullptr);
+    EXPECT_TRUE(rememberedUrlOf("NET-A").isEmpty());
+}
+
 TEST_F(AddNetworkSensorDialogTest, UsbDisconnectHandsTheRunningScanOverAtOnce)
 {
     // Long enough that only the button can end the scan.
@@ -455,7 +500,9 @@ TEST_F(AddNetworkSensorDialogTest, UsbDisconnectHandsTheRunningScanOverAtOnce)
 
     open();
     ASSERT_TRUE(select(usbSerial, "Connected Locally"));
+    MessageBoxAnswers ending({QMessageBox::Yes});
     QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
+    ASSERT_EQ(ending.seen().size(), 1) << "a recording sensor goes only when the user agrees";
     ASSERT_FALSE(scan.isNull());
     EXPECT_TRUE(scan->isFinished());
     EXPECT_NE(sensor->currentScan(), scan.data());
@@ -482,7 +529,9 @@ TEST_F(AddNetworkSensorDialogTest, DisconnectingANetworkSensorStopsTheTimeTrendT
     ASSERT_TRUE(QTest::qWaitFor([&] { return keepAwake.isHeld() && scan->sampleCount(0) > 0; }, 20000));
 
     ASSERT_TRUE(select("NET-A", "Connected"));
+    MessageBoxAnswers ending({QMessageBox::Yes});
     QTest::mouseClick(connectButton(), Qt::LeftButton);
+    ASSERT_EQ(ending.seen().size(), 1);
     EXPECT_TRUE(QTest::qWaitFor([&] { return !window.scanActivityState().isAnyActive(); }, 20000));
     EXPECT_FALSE(keepAwake.isHeld());
     EXPECT_FALSE(tab.getCurScan());
