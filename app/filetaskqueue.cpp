@@ -1,6 +1,7 @@
 #include "app/filetaskqueue.h"
 
 #include "scans/basescan.h"
+#include "scans/scanfilenames.h"
 #include "scans/scanfiletask.h"
 
 #include <QFileInfo>
@@ -84,6 +85,21 @@ bool FileTaskQueue::isWriting() const
     return anyTask([](const ScanFileTask& t) { return !t.isRead(); });
 }
 
+bool FileTaskQueue::isWritingFile(const QString& fileName, const BaseScan* ownScan) const
+{
+    const auto writes = [&](const ScanFileTask& task) {
+        if (task.isRead())
+            return false;
+        return std::any_of(task.files().begin(), task.files().end(), [&](const ScanFileTask::File& file) {
+            const bool ownScanFile = task.scan() == ownScan && file.kind == ScanFileTask::WriteDat;
+            return !ownScanFile && ScanFileNames::isSameFile(file.name, fileName);
+        });
+    };
+    if (m_running.task && writes(*m_running.task))
+        return true;
+    return std::any_of(m_queued.begin(), m_queued.end(), [&](const Entry& e) { return writes(*e.task); });
+}
+
 void FileTaskQueue::dropReads()
 {
     m_queued.erase(
@@ -143,10 +159,22 @@ void FileTaskQueue::taskEnded()
     m_ending = ended.task.get();
     if (ended.finished)
         ended.finished(*ended.task);
+    announceWrittenFiles(*ended.task);
     m_ending = nullptr;
     ended.task.reset();
     deleteWrittenScans();
     startNext();
+}
+
+void FileTaskQueue::announceWrittenFiles(const ScanFileTask& task)
+{
+    if (task.isRead())
+        return;
+    const int written = std::min<int>(task.filesDone(), static_cast<int>(task.files().size()));
+    for (int i = 0; i < written; ++i) {
+        const ScanFileTask::File& file = task.files()[static_cast<size_t>(i)];
+        emit fileWritten(task.scan(), file.kind, file.name);
+    }
 }
 
 void FileTaskQueue::cancelRunning()

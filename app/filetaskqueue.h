@@ -47,6 +47,10 @@ public:
     // Whether a queued or running task writes this scan, or any scan.
     bool isWriting(const BaseScan* scan) const;
     bool isWriting() const;
+    // Whether a queued or running task will write this file (any spelling
+    // of it), leaving aside writes of it as `ownScan`'s scan file: a path
+    // such a task will produce counts as taken before it is on disk.
+    bool isWritingFile(const QString& fileName, const BaseScan* ownScan = nullptr) const;
     // Cancels the read under way and forgets those still queued.
     void dropReads();
     // Takes over a scan the window lets go of: deleted at once, or once the
@@ -60,6 +64,10 @@ public:
 signals:
     // The last queued task has been dealt with.
     void idle();
+    // A task wrote this file whole for `scan` (as `kind`, a
+    // ScanFileTask::Kind), replacing whatever it held; emitted once the
+    // task's result has been taken, while its scan is still alive.
+    void fileWritten(const BaseScan* scan, int kind, const QString& fileName);
 
 private:
     struct Entry {
@@ -73,6 +81,7 @@ private:
     void showProgress();
     void endProgress();
     void deleteWrittenScans();
+    void announceWrittenFiles(const ScanFileTask& task);
     bool anyTask(const std::function<bool(const ScanFileTask&)>& holds) const;
 
     QWidget* const m_window;

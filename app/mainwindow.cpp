@@ -86,6 +86,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
         if (closingAfterWrites_)
             close();
     });
+    connect(fileTasks_, &FileTaskQueue::fileWritten, this, &MainWindow::forgetReplacedSaves);
 
     // Hidden until the user asks for it; then it moves into the data
     // display's plot row.

@@ -192,6 +192,17 @@ private:
     // the user hears why not. A file that could not be created is asked
     // for again under another name.
     void finishLoading(ScanFileTask& task);
+    // The scan file the user names in the save dialog, empty when cancelled:
+    // a name without base is asked for again, and a file that a queued
+    // write will produce is asked about as the dialog asks about one on disk.
+    QString askForScanFile(const QString& caption);
+    // The scan file name itself, or the one the re-enter prompt gives while
+    // it has nothing before ".dat"; empty when the user gives up.
+    QString namedScanFile(QString datPath);
+    // A file a write replaced no longer holds the scans saved under it: they
+    // are unsaved again, the writer's own scan file included when a later
+    // queued write will replace it.
+    void forgetReplacedSaves(const BaseScan* writer, int kind, const QString& fileName);
     // The interval selected on the data display plot, if any.
     std::optional<QwtInterval> plotInterval() const;
     // The ".dat" file and its companion CSV file (of the interval, when

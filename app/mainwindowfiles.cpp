@@ -5,6 +5,7 @@
 #include "app/dialogs/displaysettings.h"
 #include "app/filetaskqueue.h"
 #include "app/mainwindow.h"
+#include "app/queuedwritequestion.h"
 #include "app/windowfilenameprompt.h"
 #include "scans/basescan.h"
 #include "scans/processvalues.h"
@@ -35,15 +36,17 @@ const QString csvFilter = QStringLiteral("Comma Seperated Values (*.csv)");
 const QString recentFilesKey = QStringLiteral("recentFiles");
 const QString datSuffix = QStringLiteral(".dat");
 
-QString readErrorText(int code)
+// Several files may be opened at once: each message says which one it is about.
+QString readErrorText(int code, const QString& path)
 {
+    const QString file = QDir::toNativeSeparators(path);
     switch (code) {
     case ScanFileReader::CannotOpen:
-        return QStringLiteral("File could not be opened.");
+        return QStringLiteral("%1\nFile could not be opened.").arg(file);
     case ScanFileReader::NotAScanFile:
-        return QStringLiteral("Unsupported or corrupted file.");
+        return QStringLiteral("%1\nUnsupported or corrupted file.").arg(file);
     default:
-        return QStringLiteral("An error has occurred.");
+        return QStringLiteral("%1\nAn error has occurred.").arg(file);
     }
 }
 
@@ -163,7 +166,7 @@ void MainWindow::finishLoading(ScanFileTask& task)
     if (task.outcome() == ScanFileTask::Cancelled)
         return;
     if (task.outcome() != ScanFileTask::Done) {
-        showError(readErrorText(task.readError()));
+        showError(readErrorText(task.readError(), path));
         addRecentFile(path);
         return;
     }
@@ -216,13 +219,42 @@ void MainWindow::saveSelectedScan()
         return;
     // Scans that complete while the dialogs are open must not push it out.
     const ScanInUse inUse(*scanHandler_, scan);
-    const QString chosen =
-        UserQuestions::saveFileName(this, QStringLiteral("Save File As"), savePath_, dataFilter);
-    if (chosen.isEmpty())
+    const QString datPath = askForScanFile(QStringLiteral("Save File As"));
+    if (datPath.isEmpty())
         return;
-    const QString datPath = ScanFileNames::scanFile(chosen);
     savePath_ = datPath;
     saveScan(*scan, datPath, plotInterval());
+}
+
+QString MainWindow::askForScanFile(const QString& caption)
+{
+    QString start = savePath_;
+    while (true) {
+        const QString chosen = UserQuestions::saveFileName(this, caption, start, dataFilter);
+        if (chosen.isEmpty())
+            return QString();
+        const QString datPath = namedScanFile(ScanFileNames::scanFile(chosen));
+        if (datPath.isEmpty())
+            return QString();
+        const QStringList produced = {datPath, ScanFileNames::companionOf(datPath)};
+        if (QueuedWriteQuestion::mayReplace(this, *fileTasks_, produced, caption))
+            return datPath;
+        // Declined, as in the dialog's own question: the dialog again.
+        start = datPath;
+    }
+}
+
+QString MainWindow::namedScanFile(QString datPath)
+{
+    while (!ScanFileNames::hasBaseName(datPath)) {
+        WindowFileNamePrompt prompt;
+        const QString answer = prompt.askForNewFileName(datPath, QStringLiteral("Re-enter File name"),
+                                                        QStringLiteral("data file (*.dat)"));
+        if (answer.isEmpty())
+            return QString();
+        datPath = ScanFileNames::scanFile(answer);
+    }
+    return datPath;
 }
 
 void MainWindow::saveScan(BaseScan& scan, const QString& datPath, const std::optional<QwtInterval>& interval)
@@ -281,10 +313,15 @@ void MainWindow::exportSelectedScanToCSV()
                                            .arg(QString::number(interval->minValue(), 'g', 6),
                                                 QString::number(interval->maxValue(), 'g', 6))
                                      : QStringLiteral("Export Data to CSV");
-    const QString chosen = UserQuestions::saveFileName(this, caption, savePath_, csvFilter);
-    if (chosen.isEmpty())
-        return;
-    const QString target = ScanFileNames::exportFile(chosen);
+    QString target;
+    QString start = savePath_;
+    do {
+        const QString chosen = UserQuestions::saveFileName(this, caption, start, csvFilter);
+        if (chosen.isEmpty())
+            return;
+        target = ScanFileNames::exportFile(chosen);
+        start = target;
+    } while (!QueuedWriteQuestion::mayReplace(this, *fileTasks_, {target}, caption));
     savePath_ = target;
     exportScan(*scan, exportOf(target, interval));
 }
@@ -324,12 +361,32 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
             scanFile ? QStringLiteral("data file (*.dat)") : QStringLiteral("comma separated value (*.csv)");
         WindowFileNamePrompt prompt;
         const QString answer = prompt.askForNewFileName(failed.name, caption, filter);
-        if (!answer.isEmpty()) {
-            retry(scanFile ? ScanFileNames::scanFile(answer) : ScanFileNames::exportFile(answer));
+        const QString retried = answer.isEmpty() ? QString()
+                                : scanFile       ? namedScanFile(ScanFileNames::scanFile(answer))
+                                                 : ScanFileNames::exportFile(answer);
+        if (!retried.isEmpty()) {
+            retry(retried);
             return;
         }
     }
     showNotWritten(failed.name);
+}
+
+void MainWindow::forgetReplacedSaves(const BaseScan* writer, int kind, const QString& fileName)
+{
+    QTreeWidget* tree = ui_->DisplayListTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        auto* listed = static_cast<BaseScan*>(tree->topLevelItem(i)->data(0, ScanRole).value<void*>());
+        if (!listed || listed->unsavedData || !ScanFileNames::isSameFile(listed->savedFile(), fileName))
+            continue;
+        // Its own scan file stays its own unless a later write replaces it.
+        const bool ownScanFile = listed == writer && kind == ScanFileTask::WriteDat;
+        if (ownScanFile && !fileTasks_->isWritingFile(fileName, listed))
+            continue;
+        listed->unsavedData = true;
+        if (selectedScan() == listed)
+            showSavedState(*listed);
+    }
 }
 
 void MainWindow::addRecentFile(const QString& path)

@@ -14,6 +14,7 @@
 #include "sensors/quvixsensor.h"
 
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
@@ -407,12 +408,19 @@ QTreeWidgetItem* BaseScan::treeItem()
                              .arg(nickname.isEmpty() ? serialNumber : nickname, typeText,
                                   QString::number(elapsedAtStop / 1000.0, 'g', 6), timeAxisText));
     } else {
-        item->setText(0, m_fileBaseName);
+        // A hidden file's name is all there is to show of it.
+        item->setText(0, m_fileBaseName.isEmpty() ? QFileInfo(filePath).fileName() : m_fileBaseName);
     }
-    item->setToolTip(0, QStringLiteral("%5 \n Holdoff %1 ; Level %2 ; Resolution %3 ; Averages %4")
-                            .arg(QString::number(triggerHoldoff, 'g', 4),
-                                 QString::number(triggerLevel, 'g', 4), QString::number(resolution, 'g', 4),
-                                 QString::number(averages, 'g', 4), filePath));
+    // Files of one name in two folders are two rows of one text: the whole
+    // path tells them apart.
+    const QString file =
+        filePath.isEmpty()
+            ? QString()
+            : QDir::toNativeSeparators(QDir::cleanPath(QFileInfo(filePath).absoluteFilePath()));
+    item->setToolTip(0,
+                     QStringLiteral("%5 \n Holdoff %1 ; Level %2 ; Resolution %3 ; Averages %4")
+                         .arg(QString::number(triggerHoldoff, 'g', 4), QString::number(triggerLevel, 'g', 4),
+                              QString::number(resolution, 'g', 4), QString::number(averages, 'g', 4), file));
     item->setData(0, ScanRole, QVariant::fromValue(static_cast<void*>(this)));
 
     std::lock_guard<std::mutex> lock(mutex);
@@ -486,6 +494,7 @@ void BaseScan::markSavedAs(const QString& fileName)
     if (filePath.isEmpty())
         filePath = fileName;
     setBaseNameFrom(fileName);
+    m_savedFile = fileName;
     unsavedData = false;
 }
 

@@ -153,6 +153,10 @@ public:
     // flag. saveDat does it itself; a write on another thread leaves it to
     // the thread that owns the scan's fields.
     void markSavedAs(const QString& fileName);
+    // The file that holds this scan while unsavedData is false: the last
+    // one markSavedAs named, else the one it was read from. Whoever replaces
+    // that file with other text sets unsavedData again.
+    QString savedFile() const { return m_savedFile.isEmpty() ? filePath : m_savedFile; }
 
     // Ceiling on the bytes the data sets take, the room reserved for coming
     // samples included; reaching it ends the scan the way a failed
@@ -255,6 +259,7 @@ protected:
     void markFinished();
 
     QString m_fileBaseName;
+    QString m_savedFile;
 
 private:
     // Grows the set's room for samples when it is full, within the ceiling;

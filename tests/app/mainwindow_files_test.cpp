@@ -201,6 +201,7 @@ TEST_F(ScanFilesTest, ReadFilesAppearInTheDataDisplayWithTheirAnalysisViews)
     }
 }
 
+// Each message names its file: several may be opened at once.
 TEST_F(ScanFilesTest, FilesThatCannotBeReadAreReported)
 {
     QFile(path("empty.dat")).open(QIODevice::WriteOnly);
@@ -208,6 +209,10 @@ TEST_F(ScanFilesTest, FilesThatCannotBeReadAreReported)
     ASSERT_TRUE(corrupt.open(QIODevice::WriteOnly));
     corrupt.write("this is no scan file\n1;2;3\n");
     corrupt.close();
+    QFile binary(path("binary.dat"));
+    ASSERT_TRUE(binary.open(QIODevice::WriteOnly));
+    binary.write(QByteArray("\x00\xff\x01\xfe\x7f\x80", 6).repeated(100));
+    binary.close();
     struct Case {
         QString file;
         QString message;
@@ -216,7 +221,8 @@ TEST_F(ScanFilesTest, FilesThatCannotBeReadAreReported)
     const QList<Case> cases = {
         {path("missing.dat"), "invalid data file :" + path("missing.dat"), false},
         {path("empty.dat"), "invalid data file :" + path("empty.dat"), false},
-        {path("corrupt.dat"), "Unsupported or corrupted file.", true},
+        {path("corrupt.dat"), path("corrupt.dat") + "\nUnsupported or corrupted file.", true},
+        {path("binary.dat"), path("binary.dat") + "\nUnsupported or corrupted file.", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file.toStdString());
@@ -505,6 +511,98 @@ TEST_F(ScanFilesTest, TheSaveButtonFollowsTheSavedStateAtOnce)
     EXPECT_EQ(form().saveData->text(), "Save As...");
 }
 
+// A name with nothing before ".dat" would be a hidden file that Load does
+// not list: the name is asked for again, as one that cannot be written is.
+TEST_F(ScanFilesTest, AScanFileNameWithoutBaseIsAskedForAgain)
+{
+    BaseScan* scan = loadAndSelect(writeScan("source.dat"));
+    ASSERT_NE(scan, nullptr);
+    struct Case {
+        QString typed;
+        QString retyped; // empty: the prompt is cancelled
+    };
+    const QList<Case> cases = {{".dat", "named"}, {".DAT", "other.dat"}, {".dat", ""}};
+    for (int i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.typed.toStdString() + " then " + c.retyped.toStdString());
+        const QDir target(path(QString("base%1").arg(i)));
+        ASSERT_TRUE(QDir().mkpath(target.path()));
+        scan->unsavedData = true;
+        ScriptedQuestions questions;
+        questions.choose(target.filePath(c.typed));
+        if (c.retyped.isEmpty())
+            questions.cancelNext();
+        else
+            questions.choose(target.filePath(c.retyped));
+        MessageBoxAnswers boxes({QMessageBox::Ok, QMessageBox::Ok});
+        form().saveData->click();
+        settle();
+        ASSERT_EQ(questions.asked.size(), 2);
+        EXPECT_EQ(questions.asked[1].caption, "Re-enter File name");
+        ASSERT_GE(boxes.seen().size(), 1);
+        EXPECT_EQ(boxes.seen()[0].title, "Unable to create file");
+        const QStringList written = target.entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        if (c.retyped.isEmpty()) {
+            EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
+            EXPECT_TRUE(scan->unsavedData);
+            continue;
+        }
+        const QString base = QFileInfo(c.retyped).completeBaseName();
+        EXPECT_EQ(written, (QStringList{base + ".csv", base + ".dat"}));
+        EXPECT_FALSE(scan->unsavedData);
+    }
+}
+
+// A scan counts as saved only while its file holds it: once another save or
+// export replaced that file, the scan is unsaved again (and Remove asks).
+TEST_F(ScanFilesTest, AScanWhoseFileAnotherWriteReplacedIsUnsavedAgain)
+{
+    BaseScan* first = loadAndSelect(writeScan("first.dat", 4));
+    BaseScan* second = loadAndSelect(writeScan("second.dat", 8));
+    ASSERT_TRUE(first && second);
+    struct Case {
+        const char* name;
+        QAbstractButton* button;
+    };
+    const QList<Case> cases = {{"Save", form().saveData}, {"Export", form().exportData}};
+    for (int i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const QString shared = path(QString("shared%1.dat").arg(i));
+        ScriptedQuestions questions;
+        tree().setCurrentItem(tree().topLevelItem(0));
+        questions.choose(shared);
+        form().saveData->click();
+        settle();
+        ASSERT_FALSE(first->unsavedData);
+        // The dialog asked about the file on disk; the user agreed.
+        tree().setCurrentItem(tree().topLevelItem(1));
+        questions.choose(path(QString("./shared%1.dat").arg(i)));
+        cases[i].button->click();
+        settle();
+        EXPECT_TRUE(first->unsavedData);
+        EXPECT_FALSE(second->unsavedData);
+        tree().setCurrentItem(tree().topLevelItem(0));
+        EXPECT_EQ(form().saveData->text(), "Save...");
+        first->unsavedData = true;
+    }
+}
+
+// Files of one name in two folders are two rows of that name, told apart by
+// their whole paths.
+TEST_F(ScanFilesTest, FilesOfOneNameInTwoFoldersAreToldApartByTheirPaths)
+{
+    ASSERT_TRUE(QDir(folder.path()).mkpath("day2"));
+    const QStringList files = {writeScan("cw.dat"), writeScan("day2/cw.dat")};
+    load(files[0]);
+    load(path("day2/../day2/cw.dat"));
+    ASSERT_EQ(tree().topLevelItemCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QTreeWidgetItem* row = tree().topLevelItem(i);
+        EXPECT_EQ(row->text(0), "cw");
+        EXPECT_EQ(row->toolTip(0).section('\n', 0, 0).trimmed(), QDir::toNativeSeparators(files[i]));
+    }
+}
+
 // An export name typed without any ending is given ".csv"; one the user
 // gave an ending keeps it.
 TEST_F(ScanFilesTest, AnExportNameWithoutEndingGetsCsv)
@@ -671,7 +769,10 @@ protected:
     // `elapsed` ms: well under half of it (it turns every few milliseconds
     // when all is well). Sanitizer builds and a busy machine stretch both
     // alike; a window that waits for the file stands still all along.
-    static qint64 allowedGap(qint64 elapsed) { return elapsed / 2; }
+    static qint64 allowedGap(qint64 elapsed)
+    {
+        return elapsed / 2;
+    }
 
     // Runs `start` and waits until the window's file work has ended; the
     // longest stretch the event loop stood still meanwhile must be allowed.
@@ -766,6 +867,66 @@ TEST_F(LongScanFilesTest, ALongScanSavesAndExportsWhileTheWindowKeepsTurning)
     questions.choose(path("exported.csv"));
     ASSERT_NO_FATAL_FAILURE(expectTurning([&] { form().exportData->click(); }));
     EXPECT_EQ(lines(path("exported.csv")), lines(path("saved.csv")));
+}
+
+// Saves queued under one new name while the queue is busy: the second asks
+// as the dialog would about a file on disk. Replacing leaves the first scan
+// unsaved (so Remove asks about it), declining opens the dialog again; every
+// file holds one scan whole.
+TEST_F(LongScanFilesTest, SavesQueuedUnderOneNameNeverCross)
+{
+    BaseScan* longScan = loadAndSelect(longFile("long.dat"));
+    ASSERT_NE(longScan, nullptr);
+    auto* recorded = new CWScan(&recordingSensor, QStringLiteral("cw"), 100);
+    recorded->serialNumber = recordingSensor.serialNumber();
+    recorded->start();
+    scantest::fill(*recorded, recordingSensor, 10, {}, {}, 1.0, halfSecondTicks);
+    ScanHandler::getInstance()->scanComplete(recorded);
+    ASSERT_EQ(tree().topLevelItemCount(), 2);
+    QTreeWidgetItem* longRow = tree().topLevelItem(0);
+    QTreeWidgetItem* recordedRow = tree().topLevelItem(1);
+    const QList<QMessageBox::StandardButton> answers = {QMessageBox::Yes, QMessageBox::No};
+    for (const QMessageBox::StandardButton answer : answers) {
+        const bool replace = answer == QMessageBox::Yes;
+        SCOPED_TRACE(replace ? "replaced" : "declined");
+        const QString stem = replace ? "same" : "kept";
+        recorded->unsavedData = true;
+        ScriptedQuestions questions;
+        tree().setCurrentItem(longRow);
+        questions.choose(path(stem + "-busy.csv"));
+        form().exportData->click();
+        ASSERT_FALSE(window->fileTasks()->isIdle());
+        tree().setCurrentItem(recordedRow);
+        questions.choose(path(stem + ".dat"));
+        {
+            MessageBoxAnswers none({});
+            form().saveData->click();
+            EXPECT_TRUE(none.seen().isEmpty()) << "nothing of that name is on its way yet";
+        }
+        tree().setCurrentItem(longRow);
+        questions.choose(path(stem + ".dat"));
+        MessageBoxAnswers asked({answer});
+        form().saveData->click();
+        ASSERT_EQ(asked.seen().size(), 1) << "the second save of one name is asked about";
+        EXPECT_TRUE(asked.seen()[0].text.contains(path(stem + ".dat")));
+        EXPECT_TRUE(asked.seen()[0].text.contains("being written"));
+        EXPECT_EQ(asked.seen()[0].defaultButton, QMessageBox::No);
+        ASSERT_NO_FATAL_FAILURE(settle());
+        // Declined: the dialog again, on the name given, then cancelled.
+        EXPECT_EQ(questions.asked.size(), replace ? 3 : 4);
+
+        std::unique_ptr<BaseScan> reread;
+        ASSERT_NO_THROW(reread = BaseScan::loadDat(path(stem + ".dat")));
+        EXPECT_EQ(reread->sampleCount(0), replace ? longSamples : recorded->sampleCount(0));
+        // Header, frequency and heading lines, and every sample.
+        QString recordedCsv = path("recorded.csv");
+        ASSERT_TRUE(recorded->exportCsv(recordedCsv, "Quvix 2.8.0", nullptr));
+        EXPECT_EQ(lines(path(stem + ".csv")).size(), replace ? 6 + longSamples : lines(recordedCsv).size());
+        EXPECT_EQ(lines(path(stem + "-busy.csv")).size(), 6 + longSamples);
+        EXPECT_EQ(recorded->unsavedData, replace);
+        tree().setCurrentItem(recordedRow);
+        EXPECT_EQ(form().saveData->text(), replace ? "Save..." : "Save As...");
+    }
 }
 
 // A scan removed from the list while it is saved stays whole until its
