@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/typednumber.h"
+#include "views/typednumber.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>

@@ -1,6 +1,6 @@
 #include "app/numberfield.h"
 
-#include "app/typednumber.h"
+#include "views/typednumber.h"
 
 #include <QDoubleValidator>
 #include <QIntValidator>

@@ -1,4 +1,5 @@
 #include "views/sampleratewidget.h"
+#include "views/entryspinbox.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>
@@ -20,7 +21,7 @@ SampleRateWidget::SampleRateWidget(QWidget* parent, bool stacked)
     : QWidget(parent)
     , m_selector(new QComboBox(this))
     , m_selectorUnit(new QLabel(this))
-    , m_spin(new QSpinBox(this))
+    , m_spin(new EntryIntSpinBox(this))
     , m_spinUnit(new QLabel(this))
     , m_caption(new QLabel(tr("Sample Rate"), this))
 {

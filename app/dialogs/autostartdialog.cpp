@@ -1,6 +1,6 @@
 #include "app/dialogs/autostartdialog.h"
 
-#include "app/typednumber.h"
+#include "views/typednumber.h"
 
 #include "sensors/quvixsensor.h"
 #include "ui_autostartdialog.h"

@@ -8,6 +8,7 @@
 #include "scans/trenddataset.h"
 #include "sensors/quvixsensor.h"
 #include "ui_scantab.h"
+#include "views/entryspinbox.h"
 #include "views/replotcoalescer.h"
 #include "views/sampleratewidget.h"
 
@@ -95,7 +96,7 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     buildTrendsConfig();
     m_trendsConfigBox->hide();
     m_form->verticalLayout_18->addWidget(m_trendsConfigBox);
-    m_averages = new QSpinBox(this);
+    m_averages = new EntryIntSpinBox(this);
     m_averages->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_averages->setRange(1, 1000000);
     m_averages->setValue(10);
@@ -139,7 +140,7 @@ void pulseTrendScanTab::buildTrendsConfig()
     grid->addWidget(new QLabel(QStringLiteral("Mode")), 0, 3);
     for (int i = 0; i < m_trendCount; ++i) {
         m_appliedTrendModes.append(-1);
-        auto* value = new QDoubleSpinBox;
+        auto* value = new EntryDoubleSpinBox;
         value->setButtonSymbols(QAbstractSpinBox::NoButtons);
         fitToRange(*value, trendValueWidth);
         auto* unit = new QLabel;
@@ -194,7 +195,7 @@ void pulseTrendScanTab::buildTriggerConfig()
     m_levelEdit->setMaximumWidth(70);
     connect(m_levelEdit, &QLineEdit::editingFinished, this, &pulseTrendScanTab::levelisSet);
 
-    m_pulseFrequency = new QDoubleSpinBox;
+    m_pulseFrequency = new EntryDoubleSpinBox;
     m_pulseFrequency->setDecimals(2);
     m_pulseFrequency->setButtonSymbols(QAbstractSpinBox::NoButtons);
     m_pulseFrequency->setRange(0.01, 100);

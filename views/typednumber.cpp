@@ -1,4 +1,4 @@
-#include "app/typednumber.h"
+#include "views/typednumber.h"
 
 #include <QStringList>
 

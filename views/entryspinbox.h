@@ -1,0 +1,82 @@
+#pragma once
+
+#include "views/typednumber.h"
+
+#include <QDoubleSpinBox>
+#include <QLocale>
+#include <QSpinBox>
+#include <QString>
+
+#include <algorithm>
+#include <type_traits>
+
+// A spin box of the windows (Box is QSpinBox or QDoubleSpinBox) that reads
+// a typed number as the number edits do (TypedNumber). Qt's own reading
+// drops group separators once a range reaches 1000, and its fixup drops
+// them from any text left unfinished, so "1,5" in a decimal-point locale or
+// "0.001" in a decimal-comma one became 15 or 1 while the box had shown
+// what was typed. Here a separator the box does not take - a group
+// separator in a decimal box, one outside well-formed groups in a
+// whole-number box, a decimal sign where the box shows no decimals -
+// leaves the text in sight and unfinished, however Qt would have judged
+// it, so that no key vanishes to leave another number standing; a box left
+// that way falls back to the last number it took and shows it. The number
+// it hands on is always one it showed, inside its range.
+// GUI thread, as every widget; owned by its Qt parent.
+template <class Box> class EntrySpinBox : public Box
+{
+public:
+    using Box::Box;
+
+    static constexpr TypedNumber::Kind kind =
+        std::is_same<Box, QSpinBox>::value ? TypedNumber::Kind::Whole : TypedNumber::Kind::Decimal;
+
+protected:
+    QValidator::State validate(QString& input, int& position) const override
+    {
+        const QString number = numberPart(input);
+        if (!refusesSeparator(number))
+            return Box::validate(input, position);
+        return isDigitsAndSeparators(number) ? QValidator::Intermediate : QValidator::Invalid;
+    }
+
+    // Qt's fixup takes group separators out, which is what turned a refused
+    // "1,5" into 15 when the box was left.
+    void fixup(QString&) const override {}
+
+private:
+    QString numberPart(const QString& input) const
+    {
+        QString number = input;
+        if (!this->prefix().isEmpty() && number.startsWith(this->prefix()))
+            number.remove(0, this->prefix().size());
+        if (!this->suffix().isEmpty() && number.endsWith(this->suffix()))
+            number.chop(this->suffix().size());
+        return number.trimmed();
+    }
+
+    bool refusesSeparator(const QString& number) const
+    {
+        const QLocale locale = this->locale();
+        if (!showsDecimals(*this) && number.contains(locale.decimalPoint()))
+            return true;
+        return !TypedNumber::groupsAreTaken(number, locale, kind);
+    }
+
+    static bool showsDecimals(const QSpinBox&) { return false; }
+    static bool showsDecimals(const QDoubleSpinBox& box) { return box.decimals() > 0; }
+
+    bool isDigitsAndSeparators(const QString& number) const
+    {
+        const QLocale locale = this->locale();
+        QString magnitude = number;
+        if (magnitude.startsWith(locale.negativeSign()) || magnitude.startsWith(locale.positiveSign()))
+            magnitude.remove(0, 1);
+        return std::all_of(magnitude.cbegin(), magnitude.cend(), [&](QChar c) {
+            return c.isDigit() || c == locale.groupSeparator() || c == locale.decimalPoint();
+        });
+    }
+};
+
+using EntryIntSpinBox = EntrySpinBox<QSpinBox>;
+using EntryDoubleSpinBox = EntrySpinBox<QDoubleSpinBox>;
