@@ -161,7 +161,7 @@ bool BaseScan::appendLocked(TrendDataSet& set, const double* sample, int count, 
 
 bool BaseScan::makeRoomLocked(TrendDataSet& set)
 {
-    if (set.sampleCount() < set.reservedSamples())
+    if (set.hasRoomForNextSample())
         return true;
     // The ceiling bounds what the series take from memory, room included:
     // the last growth before it is cut down to what still fits, shared

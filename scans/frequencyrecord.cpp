@@ -206,26 +206,42 @@ std::array<const HarmonicSeries*, 16> FrequencyRecord::perHarmonicSeries() const
 }
 
 // Only the series appendSample grows: a record without harmonics, or the
-// ion flux of a sensor that does not measure it, reserves nothing it never
-// fills.
+// ion flux of a sensor that does not measure it, has series that stay empty
+// and need no room.
+template <typename Record, typename Visit>
+void FrequencyRecord::forEachGrownSeries(Record& record, Visit visit)
+{
+    visit(record.frequencies);
+    if (record.harmonicCount <= 0)
+        return;
+    for (auto* perHarmonic : record.perHarmonicSeries())
+        for (auto& series : *perHarmonic)
+            visit(series);
+    for (auto* series :
+         {&record.power, &record.forwardPower, &record.reflectedPower, &record.swr, &record.energy})
+        visit(*series);
+    if (record.sensorType == ionFluxSensorType)
+        visit(record.ionFlux);
+}
+
 void FrequencyRecord::reserveSamples(size_t samples)
 {
-    frequencies.reserve(samples);
-    if (harmonicCount <= 0)
-        return;
-    for (HarmonicSeries* perHarmonic : perHarmonicSeries())
-        for (Series& series : *perHarmonic)
-            series.reserve(samples);
-    for (Series* series : {&power, &forwardPower, &reflectedPower, &swr, &energy})
-        series->reserve(samples);
-    if (sensorType == ionFluxSensorType)
-        ionFlux.reserve(samples);
+    forEachGrownSeries(*this, [samples](Series& series) { series.reserve(samples); });
+}
+
+size_t FrequencyRecord::reservedSamples() const
+{
+    size_t samples = frequencies.capacity();
+    forEachGrownSeries(*this,
+                       [&samples](const Series& series) { samples = std::min(samples, series.capacity()); });
+    return samples;
 }
 
 size_t FrequencyRecord::reservedDoubles() const
 {
     size_t doubles = 0;
-    for (const Series* series : {&frequencies, &power, &forwardPower, &reflectedPower, &swr, &energy, &ionFlux})
+    for (const Series* series :
+         {&frequencies, &power, &forwardPower, &reflectedPower, &swr, &energy, &ionFlux})
         doubles += series->capacity();
     for (const HarmonicSeries* perHarmonic : perHarmonicSeries())
         for (const Series& series : *perHarmonic)

@@ -41,6 +41,8 @@ public:
     // appending up to that many reallocates nothing. Throws std::bad_alloc
     // with every value held untouched (a series may have grown its room).
     void reserveSamples(size_t samples);
+    // Samples every series a sample grows has room for.
+    size_t reservedSamples() const;
     // Doubles the series have room for, held or not.
     size_t reservedDoubles() const;
 
@@ -101,6 +103,8 @@ private:
 
     std::array<HarmonicSeries*, 16> perHarmonicSeries();
     std::array<const HarmonicSeries*, 16> perHarmonicSeries() const;
+    template <typename Record, typename Visit>
+    static void forEachGrownSeries(Record& record, Visit visit);
     void appendRun(const double* groups, size_t stride, size_t count, const double* dts);
     HarmonicTerms appendHarmonic(int h, double v, double theta, double i, double phi);
     void appendFundamentalDerived(double v, double i, const HarmonicTerms& terms, double dt);

@@ -94,7 +94,7 @@ bool TrendDataSet::appendSample(const double* sample, int count, double delay, q
         qDebug() << "Negative time increment...";
     // Every allocation comes before the first value goes in: a sample cut
     // short by a failed one would be saved and read back as if measured.
-    if (time.size() >= m_reservedSamples)
+    if (!hasRoomForNextSample())
         reserveSamples(grownReservation());
 
     if (delayMode)
@@ -111,6 +111,14 @@ bool TrendDataSet::appendSample(const double* sample, int count, double delay, q
     return true;
 }
 
+bool TrendDataSet::hasRoomForNextSample()
+{
+    if (time.size() < m_reservedSamples)
+        return true;
+    m_reservedSamples = roomInEverySeries();
+    return time.size() < m_reservedSamples;
+}
+
 size_t TrendDataSet::grownReservation() const
 {
     return std::max<size_t>(1, 2 * time.size());
@@ -124,6 +132,16 @@ void TrendDataSet::reserveSamples(size_t samples)
     for (const auto& record : records)
         record->reserveSamples(samples);
     m_reservedSamples = std::max(m_reservedSamples, samples);
+}
+
+size_t TrendDataSet::roomInEverySeries() const
+{
+    size_t samples = time.capacity();
+    for (const Series* series : {&pulsePeriod, &pulseOnTime, &pulseFrequency, &pulseDutyCycle})
+        samples = std::min(samples, series->capacity());
+    for (const auto& record : records)
+        samples = std::min(samples, record->reservedSamples());
+    return samples;
 }
 
 qint64 TrendDataSet::reservedBytes() const

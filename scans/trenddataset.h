@@ -37,9 +37,10 @@ public:
     // std::bad_alloc reaches the caller with the set as it was.
     bool appendSample(const double* sample, int count, double delay, qint64 tickDelta);
 
-    // Samples every series a sample grows has room for; while fewer are held,
-    // an append allocates nothing.
-    size_t reservedSamples() const { return m_reservedSamples; }
+    // Whether every series a sample grows has room for one more, so that
+    // appending it allocates nothing; room a caller reserved in the series
+    // themselves counts.
+    bool hasRoomForNextSample();
     // The room an append makes when the reserved samples are all held:
     // twice the held samples, so appending stays linear in the samples.
     size_t grownReservation() const;
@@ -133,9 +134,12 @@ private:
     size_t timeIndexFor(double t) const;
     bool isTimeAxisOrdered() const;
     void appendPulse(double period, double onTime);
+    // The fewest samples any series a sample grows has room for.
+    size_t roomInEverySeries() const;
     std::array<Series*, 4> pulseSeries();
 
     const Series m_emptySeries;
+    // Room known to be in every series a sample grows; the series may have more.
     size_t m_reservedSamples = 0;
     qint64 m_firstSampleNumber = 0;
     int m_timeShiftCount = 0;
