@@ -440,15 +440,15 @@ double levelOf(const FakeSensor::QueuedScan& q)
 {
     return q.triggerLevel;
 }
-// The times as the tab shows them: a window before the trigger is swept one
-// period later.
+// The window as the scan keeps it for its file and axis: as typed, even
+// where it begins before the trigger and the sensor sweeps it a period later.
 double startOf(const FakeSensor::QueuedScan& q)
 {
-    return q.startTime + qobject_cast<PulseProfileScan*>(q.scan)->delayOffset;
+    return q.startTime;
 }
 double endOf(const FakeSensor::QueuedScan& q)
 {
-    return q.endTime + qobject_cast<PulseProfileScan*>(q.scan)->delayOffset;
+    return q.endTime;
 }
 double stepOf(const FakeSensor::QueuedScan& q)
 {

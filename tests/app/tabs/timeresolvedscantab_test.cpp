@@ -30,6 +30,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -245,6 +246,67 @@ TEST_F(TimeResolvedTab, StartHandsOverAFullyConfiguredScanWithoutRateOrIonFlux)
         for (QLineEdit* edit :
              {controls().startTime, controls().endTime, controls().stepTime, controls().averages})
             EXPECT_TRUE(edit->isEnabled()) << label;
+    }
+}
+
+// What the sensor is sent for a window: it never gets a delay before its
+// trigger; a window that begins before 0 is swept one period later and drawn
+// where it was asked for, and the hold-off never covers a whole period.
+TEST_F(TimeResolvedTab, TheSensorSweepsTheWindowAskedForAtDelaysAfterItsTrigger)
+{
+    struct Case {
+        const char* label;
+        bool external;
+        double start;
+        double end;
+        int firstDelay; // µs after the trigger, one delay step a µs
+    };
+    const Case cases[] = {
+        {"a whole period before", false, -10, 0, 0},   {"across the trigger", false, -5, 5, 5},
+        {"after the trigger", false, 2, 8, 2},         {"external, across the trigger", true, -5, 5, 5},
+        {"external, past the period", true, 3, 40, 3}, {"external, a whole period before", true, -10, -5, 0},
+    };
+    const double period = 10.0;
+    const double step = 5.0;
+    bind();
+    setFrequency(QStringLiteral("100"));
+    controls().stepTime->setText(QString::number(step));
+    for (const Case& c : cases) {
+        (c.external ? controls().externalTrigger : controls().internalTrigger)->click();
+        controls().startTime->setText(QString::number(c.start));
+        controls().endTime->setText(QString::number(c.end));
+        tab->form().startScan->click();
+        std::unique_ptr<BaseScan> scan(usb.takePendingScan());
+        ASSERT_NE(scan, nullptr) << c.label;
+        tab->clearScanInfo(scan.get());
+        tab->form().stopScan->click();
+        usb.calls.clear();
+        scan->start();
+        scantest::fill(*scan, usb, 100);
+        ASSERT_TRUE(scan->isFinished()) << c.label;
+
+        QVector<int> delays;
+        for (const QString& call : qAsConst(usb.calls)) {
+            const QStringList fpga = call.split(QLatin1Char(' '));
+            if (fpga.front() != QLatin1String("fpga"))
+                continue;
+            EXPECT_EQ(fpga[1], QString::number(c.external)) << c.label;
+            const int holdoff = fpga[5].toInt();
+            EXPECT_GT(holdoff, 0) << c.label;
+            EXPECT_LT(holdoff, period) << c.label;
+            delays.append(fpga[4].toInt());
+        }
+        ASSERT_FALSE(delays.isEmpty()) << c.label;
+        EXPECT_EQ(*std::min_element(delays.begin(), delays.end()), c.firstDelay) << c.label;
+
+        EXPECT_DOUBLE_EQ(scan->startTime, c.start) << c.label;
+        EXPECT_DOUBLE_EQ(scan->endTime, c.end) << c.label;
+        const Series& axis = scan->dataSets.front()->time;
+        ASSERT_GE(axis.size(), 2u) << c.label;
+        EXPECT_DOUBLE_EQ(axis.front(), c.start) << c.label;
+        EXPECT_GE(axis.back(), c.end) << c.label;
+        for (size_t i = 1; i < axis.size(); ++i)
+            EXPECT_DOUBLE_EQ(axis[i] - axis[i - 1], step) << c.label << " at " << i;
     }
 }
 
