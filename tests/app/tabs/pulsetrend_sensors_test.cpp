@@ -1,14 +1,14 @@
-// The "Pulse Trend" tab of the main window with the stand-in driver's
-// default sensor beside this test (a pulsed source of 1000 µs, 400 µs on):
+// The "Pulse Trend" tab of the main window with a stand-in USB sensor beside
+// this test (a pulsed source of 1000 µs, 400 µs on, that measures its pulse):
 // a scan of two trends draws both and stops again. Building the window
 // starts discovery, so this runs only inside the private network namespace.
 // Its picture is kept as an artifact.
 
 #include "app/mainwindow.h"
-#include "app/tabs/pulsetrendscantab.h"
 #include "app/recordingkeepawake.h"
 #include "app/scanactivity.h"
 #include "app/sensorloops.h"
+#include "app/tabs/pulsetrendscantab.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "scans/pulsetrendscan.h"
 #include "sensors/quvixsensor.h"
@@ -35,13 +35,19 @@
 
 namespace {
 
-const char* const defaultSerial = "QVXSIM0001";
+const char* const pulsedSerial = "PT-TWO";
 
 TEST(PulseTrendWithSensor, ATwoTrendScanDrawsBothTrends)
 {
     QUVIX_REQUIRE_NETLAB();
     UsbSimControl control;
     ASSERT_TRUE(control.isComplete());
+    // Its memory holds pulse monitoring on, so its samples report the period
+    // that a trend placed by share needs.
+    const QByteArray config = QByteArray("[sensor]\nserial = ") + pulsedSerial +
+                              "\nfrequency = 13560000 5 50 0\npulsePeriod = 1000\npulseOnTime = 400\n"
+                              "pulseMonitor = yes\n";
+    ASSERT_EQ(control.configure(config.constData()), 1);
     QSettings().clear();
 
     MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
@@ -52,15 +58,13 @@ TEST(PulseTrendWithSensor, ATwoTrendScanDrawsBothTrends)
     EXPECT_EQ(window.form().tabWidget->tabText(2), QStringLiteral("Pulse Trend"));
     window.form().tabWidget->setCurrentIndex(2);
 
-    const QString serial = QString::fromLatin1(defaultSerial);
+    const QString serial = QString::fromLatin1(pulsedSerial);
     ASSERT_TRUE(QTest::qWaitFor([&] { return tab.form().sensorList->findText(serial) >= 0; }, 20000));
     tab.form().sensorList->setCurrentIndex(tab.form().sensorList->findText(serial));
     ASSERT_TRUE(tab.form().startScan->isEnabled());
     ASSERT_TRUE(tab.trendModeBox(1)->isEnabled()) << "the stand-in's firmware places trends by share";
 
-    // 100 µs into the pulse, and a fifth of its period. The sensor measures
-    // no pulse outside its pulse monitor mode, so the period is the one the
-    // pulse frequency gives.
+    // 100 µs into the pulse, and a fifth of the period the sensor measures.
     tab.pulseFrequency().setValue(1.0);
     tab.trendModeBox(0)->setCurrentIndex(0);
     tab.trendValueBox(0)->setValue(100.0);
@@ -93,7 +97,7 @@ TEST(PulseTrendWithSensor, ATwoTrendScanDrawsBothTrends)
     emit window.scanDeleted(tab.currentScan());
     EXPECT_EQ(tab.currentScan(), nullptr);
 
-    detachAndAwaitSensorLoops(control, {QString::fromLatin1(defaultSerial)});
+    detachAndAwaitSensorLoops(control, {QString::fromLatin1(pulsedSerial)});
     QSettings().clear();
 }
 
