@@ -157,9 +157,13 @@ scanTab::scanTab(DisplaySettings* settings, QWidget* parent)
     updateMeterView();
 
     m_form->paramViewBox->setMinimumSize(130, 50);
-    m_form->sensorConfigBox->setMinimumSize(160, 50);
-    m_form->scanControlBox->setMinimumSize(80, 50);
-    m_form->scanConfigurationBox->setMinimumSize(150, 50);
+    // No height of their own: the row of sections is as high as its
+    // tallest contents need. A fixed low minimum let the plot's row take
+    // the height once the parameter view, which held the row up, moved
+    // beside the plot, and the controls were drawn over each other.
+    m_form->sensorConfigBox->setMinimumSize(160, 0);
+    m_form->scanControlBox->setMinimumSize(80, 0);
+    m_form->scanConfigurationBox->setMinimumSize(150, 0);
     setControlPanelExpanded(false);
     for (QGroupBox* box : {m_form->sensorConfigBox, m_form->scanConfigurationBox, m_form->scanControlBox,
                            m_form->paramViewBox}) {
@@ -1263,21 +1267,6 @@ void scanTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     shareWidthWithParameterView();
-}
-
-void scanTab::shareWidthWithParameterView()
-{
-    // A share of the width, but only of what the other sections leave:
-    // taking more cut their texts off. The width is the page's room, as a
-    // tab wider than its minimum allows is cut off at the window's edge.
-    const int width = parentWidget() ? std::min(this->width(), parentWidget()->width()) : this->width();
-    QLayout& row = *m_form->horizontalLayout_9;
-    forgetCachedSizes(row);
-    const QMargins outer = m_form->verticalLayout_3->contentsMargins();
-    const int others = row.minimumSize().width() - m_form->verticalLayout_23->minimumSize().width();
-    const int left = width - outer.left() - outer.right() - others;
-    const int full = static_cast<int>(width / 2.5);
-    fitMeterGrid(std::max(130, std::min(full, left)));
 }
 
 // New limits and spacings reach the sizes a layout keeps of its items only

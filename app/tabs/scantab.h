@@ -298,8 +298,12 @@ private:
     // section stays as low as the sections beside it. Where nothing does,
     // the slots stand in one column, and where even that is too wide, a
     // text that does not fit is cut short with an ellipsis and shown whole
-    // in its tool tip.
-    void fitMeterGrid(int room);
+    // in its tool tip. Whether every text shows whole.
+    bool fitMeterGrid(int room);
+    // The parameter view in the row of the other sections, or beside the
+    // plot under them, where the room they leave in the row would cut its
+    // values short; there its slots stand in one column (tallArrangements).
+    void placeParameterView(bool byPlot);
     // A slot's new text; the grid is laid out again only when it is wider
     // than any the slot has shown since its quantity was chosen: otherwise
     // the slot's label keeps its fixed size and only it repaints.
@@ -309,6 +313,7 @@ private:
     void setMeterLabelWidth(int slot, int width);
     bool meterArrangementFits(const MeterArrangement& arrangement, int room);
     std::vector<MeterArrangement> lowArrangements(int fewest, int most) const;
+    std::vector<MeterArrangement> tallArrangements() const;
     void squeezeMeterColumns(int columns, int room);
     int meterRowWidth() const;
     void applyMeterText(int slot);
@@ -367,6 +372,8 @@ private:
     QVector<int> m_meterTextWidths;
     QVector<int> m_meterTextRooms;
     QVector<int> m_meterTextHeights;
+    // The parameter view stands beside the plot (placeParameterView).
+    bool m_parameterViewByPlot = false;
     // The width the parameter view was last given; 0 before the tab is laid
     // out.
     int m_meterRoom = 0;

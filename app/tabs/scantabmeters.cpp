@@ -156,10 +156,49 @@ QSize scanTab::expandedParameterViewSize() const
 void scanTab::refitMeterGrid()
 {
     if (m_meterRoom > 0)
-        fitMeterGrid(m_meterRoom);
+        shareWidthWithParameterView();
 }
 
-void scanTab::fitMeterGrid(int room)
+void scanTab::shareWidthWithParameterView()
+{
+    // A share of the width, but only of what the other sections leave:
+    // taking more cut their texts off. The width is the page's room, as a
+    // tab wider than its minimum allows is cut off at the window's edge.
+    const int width = parentWidget() ? std::min(this->width(), parentWidget()->width()) : this->width();
+    placeParameterView(false);
+    QLayout& row = *m_form->horizontalLayout_9;
+    forgetCachedSizes(row);
+    const QMargins outer = m_form->verticalLayout_3->contentsMargins();
+    const int across = width - outer.left() - outer.right();
+    const int others = row.minimumSize().width() - m_form->verticalLayout_23->minimumSize().width();
+    const int beside = std::max(130, std::min(static_cast<int>(width / 2.5), across - others));
+    // A collapsed section shows no values to cut.
+    const QGroupBox& section = *m_form->paramViewBox;
+    const bool showsValues = section.isChecked() && m_panelExpanded && !m_meterIds.isEmpty();
+    if (fitMeterGrid(beside) || !showsValues)
+        return;
+    // Beside the plot the section may be as tall as the plot, which a
+    // line of its own under the sections would take from the plot.
+    placeParameterView(true);
+    fitMeterGrid(across / 2);
+}
+
+void scanTab::placeParameterView(bool byPlot)
+{
+    if (byPlot == m_parameterViewByPlot)
+        return;
+    m_parameterViewByPlot = byPlot;
+    QGroupBox* section = m_form->paramViewBox;
+    if (byPlot) {
+        m_form->verticalLayout_23->removeWidget(section);
+        m_form->dispLayout->addWidget(section, 0, Qt::AlignTop);
+    } else {
+        m_form->dispLayout->removeWidget(section);
+        m_form->verticalLayout_23->insertWidget(0, section);
+    }
+}
+
+bool scanTab::fitMeterGrid(int room)
 {
     m_meterRoom = room;
     const int shown = m_meterIds.size();
@@ -169,10 +208,12 @@ void scanTab::fitMeterGrid(int room)
         box.setText(ParameterNames::shared().label(m_meterIds.at(slot)));
         box.setToolTip(QString());
     }
-    const int fewest = std::max(1, (shown + mostMeterRows - 1) / mostMeterRows);
+    const int fewest = m_parameterViewByPlot ? 1 : std::max(1, (shown + mostMeterRows - 1) / mostMeterRows);
     const int most = std::max(fewest, std::min(mostMeterColumns, shown));
     bool fits = false;
-    for (const MeterArrangement& arrangement : lowArrangements(fewest, most)) {
+    const std::vector<MeterArrangement> arrangements =
+        m_parameterViewByPlot ? tallArrangements() : lowArrangements(fewest, most);
+    for (const MeterArrangement& arrangement : arrangements) {
         fits = meterArrangementFits(arrangement, room);
         if (fits)
             break;
@@ -192,11 +233,14 @@ void scanTab::fitMeterGrid(int room)
     // minimum places them over each other.
     QGroupBox& section = *m_form->paramViewBox;
     forgetCachedSizes(*section.layout());
-    section.setMinimumWidth(std::max(room, section.minimumSizeHint().width()));
+    // Beside the plot it takes no more than it needs: the plot takes the rest.
+    const int taken = m_parameterViewByPlot && fits ? meterRowWidth() : room;
+    section.setMinimumWidth(std::max(taken, section.minimumSizeHint().width()));
     if (section.isChecked())
         section.setMaximumSize(expandedParameterViewSize());
     for (int slot = 0; slot < shown; ++slot)
         applyMeterText(slot);
+    return fits;
 }
 
 bool scanTab::MeterArrangement::operator==(const MeterArrangement& other) const
@@ -274,6 +318,14 @@ std::vector<scanTab::MeterArrangement> scanTab::lowArrangements(int fewest, int 
             arrangements.push_back({columns, true, buttonRows});
     }
     return arrangements;
+}
+
+// Beside the plot, lowest first, as the plot's row keeps the page's height:
+// each value beside its name in two columns, then in one, the view buttons
+// beside or under the slots, then the values under their names.
+std::vector<scanTab::MeterArrangement> scanTab::tallArrangements() const
+{
+    return {{2, true, 0}, {2, true, 1}, {2, true, 2}, {1, true, 0}, {1, true, 2}, {1, false, 0}};
 }
 
 // The label keeps that size whatever its text: a label of a fixed size

@@ -11,11 +11,11 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/mainwindow.h"
+#include "app/recordingkeepawake.h"
+#include "app/sensorloops.h"
 #include "app/tabs/overviewtab.h"
 #include "app/tabs/pulsetrendscantab.h"
-#include "app/recordingkeepawake.h"
 #include "app/tabs/scantab.h"
-#include "app/sensorloops.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
 #include "sensors/quvixsensor.h"
@@ -150,7 +150,7 @@ QStringList overlappingTexts(QWidget& tab, const std::vector<QGroupBox*>& boxes)
 }
 
 // Meter values wider or taller than their label, measured by the label's
-// font, and values cut short without their whole text in the tool tip.
+// font, and values cut short: a value in a tool tip is no value on screen.
 QStringList cutMeterValues(scanTab& tab)
 {
     QStringList cut;
@@ -166,8 +166,7 @@ QStringList cutMeterValues(scanTab& tab)
         const int height = label.contentsRect().height() - 2 * label.margin();
         const bool elided = shown.contains(QChar(0x2026));
         const QString whole = label.toolTip();
-        if (needed > room || height < label.fontMetrics().height() ||
-            (elided && !whole.startsWith(shown.left(shown.size() - 1))))
+        if (needed > room || height < label.fontMetrics().height() || elided)
             cut << QStringLiteral("meter %1 \"%2\" (tool tip \"%3\"): needs %4 of %5, %6 high")
                        .arg(slot + 1)
                        .arg(shown, whole)
@@ -192,11 +191,46 @@ QStringList boxesPastThePage(scanTab& tab, const std::vector<QGroupBox*>& boxes)
     return past;
 }
 
+// Visible group boxes of the page drawn over one another, other than a box
+// inside another: a row of boxes given less than their minimum widths
+// still places them at those widths.
+QStringList overlappingBoxes(QWidget& tab)
+{
+    std::vector<QGroupBox*> shown;
+    for (QGroupBox* box : tab.findChildren<QGroupBox*>())
+        if (box->isVisibleTo(&tab) && !box->isWindow())
+            shown.push_back(box);
+    QStringList overlapping;
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        for (std::size_t j = i + 1; j < shown.size(); ++j) {
+            QGroupBox& first = *shown[i];
+            QGroupBox& second = *shown[j];
+            if (first.isAncestorOf(&second) || second.isAncestorOf(&first))
+                continue;
+            const QRect firstPlace(first.mapTo(&tab, QPoint(0, 0)), first.size());
+            const QRect secondPlace(second.mapTo(&tab, QPoint(0, 0)), second.size());
+            if (firstPlace.intersects(secondPlace))
+                overlapping << QStringLiteral("box %1 \"%2\" at %3,%4 %5x%6 over %7 \"%8\" at %9,%10 %11x%12")
+                                   .arg(first.objectName(), first.title())
+                                   .arg(firstPlace.x())
+                                   .arg(firstPlace.y())
+                                   .arg(firstPlace.width())
+                                   .arg(firstPlace.height())
+                                   .arg(second.objectName(), second.title())
+                                   .arg(secondPlace.x())
+                                   .arg(secondPlace.y())
+                                   .arg(secondPlace.width())
+                                   .arg(secondPlace.height());
+        }
+    return overlapping;
+}
+
 QStringList unreadableTexts(QWidget& tab, const std::vector<QGroupBox*>& boxes)
 {
     QStringList unreadable = cutTexts(tab, boxes) + overlappingTexts(tab, boxes);
     if (auto* acquisition = qobject_cast<scanTab*>(&tab))
-        unreadable += cutMeterValues(*acquisition) + boxesPastThePage(*acquisition, boxes);
+        unreadable += cutMeterValues(*acquisition) + boxesPastThePage(*acquisition, boxes) +
+                      overlappingBoxes(*acquisition);
     return unreadable;
 }
 
@@ -345,25 +379,42 @@ TEST(ScanTabFit, EveryRateOfTheSampleRateSelectorIsWholeAtEveryWidthOfEveryTab)
     detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-3")});
 }
 
-TEST(ScanTabFit, EveryMeterShowsItsWholeValueAtEveryWidthOfEveryTab)
+// A stand-in USB sensor whose values reach four digits before the point,
+// with negative parts.
+struct MeterSensorCase {
+    const char* name;
+    const char* configuration;
+};
+
+class ScanTabMeterFit : public ::testing::TestWithParam<MeterSensorCase>
+{
+};
+
+TEST_P(ScanTabMeterFit, EveryMeterShowsItsWholeValueAtEveryWidthOfEveryTab)
 {
     QUVIX_REQUIRE_NETLAB();
     UsbSimControl control;
     ASSERT_TRUE(control.isComplete());
-    // A high voltage on a capacitive load: values of up to four digits
-    // before the point, wider than the meters keep room for at first, and
-    // negative parts.
-    ASSERT_EQ(control.configure("[sensor]\nserial = FIT-2\n"
-                                "capabilities = Pulse=Y;Vi=Y\n"
-                                "frequency = 13560000 3 123.4 -98.7 1234.5\n"),
-              1);
+    ASSERT_EQ(control.configure(GetParam().configuration), 1);
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
     window.show();
+    const int narrowest = std::max(window.minimumWidth(), window.minimumSizeHint().width());
+    // As low as on a 1366 x 768 laptop screen less a desktop panel and a
+    // title bar: the test's own screen is lower than any the window is for.
+    window.resize(window.width(), 768 - 2 * 34);
 
     // Eight at a time, the most the meter grid shows; together every kind.
+    // Then the widest eight of two values each, with the plain power.
     const QStringList& kinds = displayOptionBoxes();
-    const std::vector<QStringList> meterSets{kinds.mid(0, 8), kinds.mid(8, 8), kinds.mid(16)};
+    const std::vector<QStringList> meterSets{
+        kinds.mid(0, 8),
+        kinds.mid(8, 8),
+        kinds.mid(16),
+        {QStringLiteral("voltageHCheckBox"), QStringLiteral("powerCheckBox"),
+         QStringLiteral("currentHCheckBox"), QStringLiteral("impedanceHComplexCheckBox"),
+         QStringLiteral("impedanceHVectorCheckBox"), QStringLiteral("gammaReflectionComplexCheckBox"),
+         QStringLiteral("gammaReflectionVectorCheckBox"), QStringLiteral("currentHVectorCheckBox")}};
     // The time-resolved tab twice: the external trigger widens its window
     // of times.
     timeResolvedScanTab& timeResolved = *window.timeResolved();
@@ -388,7 +439,7 @@ TEST(ScanTabFit, EveryMeterShowsItsWholeValueAtEveryWidthOfEveryTab)
             tab->form().sensorList->setCurrentIndex(
                 tab->form().sensorList->findText(QStringLiteral("FIT-2")));
             ASSERT_EQ(tab->meterIds().size(), meters.size());
-            for (int width : {1200, 1366, 1600, 1920}) {
+            for (int width : {narrowest, 1366, 1600, 1920}) {
                 resizeAndSettle(window, *tab, width);
                 // Values in every meter, then the layout settled around them.
                 ASSERT_TRUE(QTest::qWaitFor(
@@ -405,8 +456,10 @@ TEST(ScanTabFit, EveryMeterShowsItsWholeValueAtEveryWidthOfEveryTab)
                 (void)QTest::qWaitFor([&] { return unreadableTexts(*tab, boxes).isEmpty(); }, 5000);
                 const QStringList unreadable = unreadableTexts(*tab, boxes);
                 if (tab == window.timeTrend() && width == 1366 && meters == meterSets.front())
-                    EXPECT_FALSE(screenshot::keep(window, QStringLiteral("time-trend-two-valued-meters-1366"))
-                                     .isEmpty());
+                    EXPECT_FALSE(
+                        screenshot::keep(window, QStringLiteral("time-trend-two-valued-meters-1366-%1")
+                                                     .arg(QString::fromLatin1(GetParam().name)))
+                            .isEmpty());
                 EXPECT_TRUE(unreadable.isEmpty())
                     << tab->metaObject()->className() << " (" << shown.setUp << ") at " << window.width()
                     << " px with " << meters.join(QLatin1Char(' ')).toStdString() << ":\n"
@@ -417,6 +470,19 @@ TEST(ScanTabFit, EveryMeterShowsItsWholeValueAtEveryWidthOfEveryTab)
 
     detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-2")});
 }
+
+// A high voltage on a capacitive load; then two frequencies, the second
+// with its own values.
+INSTANTIATE_TEST_SUITE_P(
+    Sensors, ScanTabMeterFit,
+    ::testing::Values(MeterSensorCase{"OneFrequency", "[sensor]\nserial = FIT-2\n"
+                                                      "capabilities = Pulse=Y;Vi=Y\n"
+                                                      "frequency = 13560000 3 123.4 -98.7 1234.5\n"},
+                      MeterSensorCase{"TwoFrequencies", "[sensor]\nserial = FIT-2\n"
+                                                        "capabilities = Pulse=Y;Vi=Y;MultipleFrequency=Y\n"
+                                                        "frequency = 13560000 3 123.4 -98.7 1234.5\n"
+                                                        "frequency = 2000000 3 40 25 60\n"}),
+    [](const ::testing::TestParamInfo<MeterSensorCase>& info) { return std::string(info.param.name); });
 
 // A 1366 x 768 laptop screen and a 1600 x 1000 one, each less a desktop
 // panel and the window's title bar of about 34 pixels.
