@@ -254,6 +254,11 @@ double pulseTrendScanTab::pulsePeriod() const
     return frequency > 0.0 ? 1000.0 / frequency : 0.0;
 }
 
+double pulseTrendScanTab::longestTrendTime() const
+{
+    return std::trunc(pulsePeriod());
+}
+
 void pulseTrendScanTab::trendModeChanged(int)
 {
     const int trend = m_trendModeBoxes.indexOf(qobject_cast<QComboBox*>(sender()));
@@ -279,7 +284,7 @@ void pulseTrendScanTab::applyTrendMode(int trend)
     double converted = period > 0.0 ? current * 100.0 / period : 0.0;
     if (mode == 0) {
         decimals = 0;
-        maximum = std::trunc(period);
+        maximum = longestTrendTime();
         converted = period * current / 100.0;
     }
     valueBox->setDecimals(decimals);
@@ -293,10 +298,9 @@ void pulseTrendScanTab::pulseFreqChanged(double freq)
 {
     if (freq <= 0.0)
         return;
-    const double period = 1000.0 / freq;
     for (int i = 0; i < m_trendModeBoxes.size(); ++i) {
         if (m_trendModeBoxes[i]->currentIndex() == 0) {
-            m_trendValueBoxes[i]->setRange(0.0, period);
+            m_trendValueBoxes[i]->setRange(0.0, longestTrendTime());
             fitToRange(*m_trendValueBoxes[i], trendValueWidth);
         }
     }

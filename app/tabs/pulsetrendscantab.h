@@ -39,6 +39,9 @@ public:
     // The pulse period in µs the pulse frequency (kHz) stands for; 0 without
     // a frequency above 0.
     double pulsePeriod() const;
+    // The longest time a trend in µs may take: the box shows whole µs, and a
+    // maximum Qt rounded up to them would let a time past the period through.
+    double longestTrendTime() const;
     void applyTrendMode(int trend);
 
     // The controls, for the main window and tests.

@@ -151,6 +151,36 @@ TEST_F(PulseTrendScans, AnEnteredLevelIsTakenAsItStands)
     }
 }
 
+// A time in whole µs never lies past the pulse period, whether the box was
+// in time mode when the frequency changed or turned to it afterwards: the
+// box takes no more than the scan may send.
+TEST_F(PulseTrendScans, ATimeIsNeverTakenPastThePulsePeriod)
+{
+    const struct {
+        double kilohertz;
+        double longestTime;
+    } cases[] = {{1.5, 666}, {3.0, 333}, {0.7, 1428}, {20.0, 50}, {0.01, 100000}};
+    for (const auto& c : cases) {
+        const std::string label = std::to_string(c.kilohertz) + " kHz";
+        tab->trendModeBox(0)->setCurrentIndex(0);
+        tab->trendModeBox(1)->setCurrentIndex(1);
+        tab->pulseFrequency().setValue(c.kilohertz);
+        tab->trendValueBox(1)->setValue(100.0);
+        tab->trendModeBox(1)->setCurrentIndex(0);
+        for (int trend = 0; trend < 2; ++trend) {
+            QDoubleSpinBox& box = *tab->trendValueBox(trend);
+            EXPECT_EQ(box.maximum(), c.longestTime) << label << ", trend " << trend;
+            box.setValue(c.longestTime + 1.0);
+            EXPECT_EQ(box.value(), c.longestTime) << label << ", trend " << trend;
+            EXPECT_EQ(box.text(), QString::number(c.longestTime)) << label << ", trend " << trend;
+        }
+        std::unique_ptr<PulseTrendScan> scan(qobject_cast<PulseTrendScan*>(tab->createScan()));
+        ASSERT_TRUE(scan) << label;
+        for (double time : qAsConst(scan->trendValues))
+            EXPECT_LE(time, scan->pulsePeriod) << label;
+    }
+}
+
 TEST_F(PulseTrendScans, NothingStartsOnASensorThatHasGoneSinceItWasBound)
 {
     usb.setConnected(false);
