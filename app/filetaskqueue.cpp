@@ -33,6 +33,15 @@ QString describe(const ScanFileTask::File& file)
     return QStringLiteral("Exporting %1").arg(name);
 }
 
+// A write of a scan that still records starts only once the scan has ended.
+QString describe(const ScanFileTask& task)
+{
+    const QString doing = describe(task.file());
+    if (!task.isWaitingForScan())
+        return doing;
+    return QStringLiteral("%1 once its scan has ended").arg(doing);
+}
+
 } // namespace
 
 FileTaskQueue::FileTaskQueue(QWidget* window)
@@ -201,7 +210,7 @@ void FileTaskQueue::showProgress()
         connect(m_dialog, &QProgressDialog::canceled, this, &FileTaskQueue::cancelRunning);
         connect(m_dialog, &QDialog::rejected, this, &FileTaskQueue::cancelRunning);
     }
-    m_dialog->setLabelText(describe(task.file()));
+    m_dialog->setLabelText(describe(task));
     if (m_dialog->isHidden())
         m_dialog->show();
     m_dialog->setValue(static_cast<int>(std::lround(task.fraction() * progressSteps)));

@@ -26,6 +26,10 @@ namespace {
 // long it then stays away so that a thread waiting for the mutex gets it.
 constexpr qint64 holdMilliseconds = 40;
 constexpr auto awayTime = std::chrono::microseconds(500);
+// How often a write waiting for its scan's end looks again; the scan says
+// nothing when it finishes, and a user who just pressed Stop does not notice
+// this much.
+constexpr auto scanEndPoll = std::chrono::milliseconds(20);
 
 } // namespace
 
@@ -51,24 +55,23 @@ private:
     std::array<bool, csvOptionIndexCount> m_enabled{};
 };
 
-// The task's progress; while a write holds the mutex of a scan that has
-// finished recording (nothing appends to it or trims it any more), it lets
-// the mutex go between chunks once it has held it for a while.
+// The task's progress; while a write holds the mutex of its scan, which has
+// finished recording by then, it lets the mutex go between chunks once it
+// has held it for a while.
 class ScanFileTask::Progress : public FileProgress
 {
 public:
     // Work thread: the lock the write holds from now on (null: none).
-    void holding(std::unique_lock<std::mutex>* lock, const BaseScan* scan)
+    void holding(std::unique_lock<std::mutex>* lock)
     {
         m_lock = lock;
-        m_scan = scan;
         m_held.start();
     }
 
 protected:
     void between() override
     {
-        if (!m_lock || !m_scan->isFinished() || m_held.elapsed() < holdMilliseconds)
+        if (!m_lock || m_held.elapsed() < holdMilliseconds)
             return;
         m_lock->unlock();
         std::this_thread::sleep_for(awayTime);
@@ -78,7 +81,6 @@ protected:
 
 private:
     std::unique_lock<std::mutex>* m_lock = nullptr;
-    const BaseScan* m_scan = nullptr;
     QElapsedTimer m_held;
 };
 
@@ -211,6 +213,10 @@ void ScanFileTask::readFile()
 
 ScanFileTask::Outcome ScanFileTask::writeFile(const File& file)
 {
+    // Before the file is opened: a write cancelled meanwhile leaves any
+    // earlier file of its name as it was.
+    if (!awaitScanEnd())
+        return Cancelled;
     const FileOutput::Result result =
         FileOutput::write(file.name, [this, &file](QIODevice& device) { return fill(device, file); });
     if (result == FileOutput::Written)
@@ -220,15 +226,26 @@ ScanFileTask::Outcome ScanFileTask::writeFile(const File& file)
     return isCancelled() ? Cancelled : Failed;
 }
 
+bool ScanFileTask::awaitScanEnd()
+{
+    if (m_scan->isFinished())
+        return true;
+    m_waitingForScan.store(true, std::memory_order_relaxed);
+    while (!m_scan->isFinished() && !isCancelled())
+        std::this_thread::sleep_for(scanEndPoll);
+    m_waitingForScan.store(false, std::memory_order_relaxed);
+    return !isCancelled();
+}
+
 bool ScanFileTask::fill(QIODevice& device, const File& file)
 {
     std::unique_lock<std::mutex> lock(m_scan->mutex);
     // The progress forgets the lock however the write ends (it may throw).
     struct Holding {
         Progress& progress;
-        ~Holding() { progress.holding(nullptr, nullptr); }
+        ~Holding() { progress.holding(nullptr); }
     } holding{*m_progress};
-    m_progress->holding(&lock, m_scan);
+    m_progress->holding(&lock);
     switch (file.kind) {
     case WriteDat:
         return ScanFileWriter::writeDat(device, *m_scan, m_software, m_progress.get());

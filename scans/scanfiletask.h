@@ -24,11 +24,14 @@ class QThread;
 // work runs on the task's thread and touches only the files, the task's
 // progress and the scan: a read builds its scan privately and hands it over
 // whole, with the owner's thread affinity; a write reads the scan under its
-// mutex and changes none of its fields (the owner marks it saved). While the
-// scan written has finished recording, the write lets the mutex go every few
-// tens of milliseconds, between chunks, so that views locking it are not
-// held up for the whole file. The scan written is not owned and must
-// outlive the task.
+// mutex and changes none of its fields (the owner marks it saved). A scan
+// still recording grows and may trim its older samples, so no consistent
+// file can be written of it: the write waits, without its mutex, until the
+// scan has finished (or the task is cancelled); run() of such a write
+// returns only once another thread has ended the scan. While writing, it
+// lets the mutex go every few tens of milliseconds, between chunks, so that
+// views locking it are not held up for the whole file. The scan written is
+// not owned and must outlive the task.
 class ScanFileTask
 {
 public:
@@ -85,6 +88,8 @@ public:
     const File& file() const;
     bool isFinished() const { return m_finished.load(std::memory_order_acquire); }
     bool isCancelled() const;
+    // Whether the write waits for its scan to finish recording.
+    bool isWaitingForScan() const { return m_waitingForScan.load(std::memory_order_relaxed); }
     // How far the work on file() has got, 0 to 1.
     double fraction() const;
 
@@ -110,6 +115,8 @@ private:
     void work();
     void readFile();
     Outcome writeFile(const File& file);
+    // False when cancelled before the scan finished.
+    bool awaitScanEnd();
     bool fill(QIODevice& device, const File& file);
 
     const std::vector<File> m_files;
@@ -121,6 +128,7 @@ private:
     std::thread m_thread;
     std::atomic<int> m_current{0};
     std::atomic<bool> m_finished{false};
+    std::atomic<bool> m_waitingForScan{false};
     // Written by the work before m_finished, read by the owner after it.
     Outcome m_outcome = Running;
     int m_filesDone = 0;

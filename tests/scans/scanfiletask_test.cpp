@@ -12,6 +12,7 @@
 #include "scans/scanfilereader.h"
 #include "scans/scanfiletask.h"
 #include "scans/scanfilewriter.h"
+#include "support/sanitizedbuild.h"
 #include "support/scanfactory.h"
 
 #include <gtest/gtest.h>
@@ -24,9 +25,13 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -348,6 +353,93 @@ TEST_F(ScanFileProgress, AWriteLetsOthersLockTheFinishedScanMeanwhile)
     task->wait();
     EXPECT_EQ(task->outcome(), ScanFileTask::Done);
     EXPECT_LT(whenLocked, 0.9) << "the export held the scan's mutex to its end";
+}
+
+// The acquisition loop of a scan still recording takes its mutex for every
+// sample, as the live views do: asked to write it (.dat and .csv), the task
+// leaves the mutex to them while the scan records and writes it, with every
+// sample recorded meanwhile, once it has been stopped. A loop that appends
+// every 20 ms never waits for the mutex more than a sliver of the time the
+// whole write took.
+TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSamples)
+{
+#ifdef QUVIX_SANITIZED
+    constexpr int samples = 25000;
+#else
+    constexpr int samples = 100000;
+#endif
+    constexpr int harmonics = 5;
+    const std::unique_ptr<BaseScan> scan =
+        scantest::recordedScan(QStringLiteral("recording"), samples, harmonics);
+    ASSERT_FALSE(scan->isFinished());
+    std::vector<double> sample{13.56e6, 0.0};
+    for (int h = 0; h < harmonics; ++h)
+        sample.insert(sample.end(), {50.0, 0.0, 1.0, 15.0});
+    sample.insert(sample.end(), {100.0, 25.0});
+
+    std::atomic<bool> probing{true};
+    std::atomic<int> rounds{0};
+    std::atomic<qint64> longestWaitMs{0};
+    std::thread loop([&] {
+        while (probing) {
+            QElapsedTimer waited;
+            waited.start();
+            {
+                std::lock_guard<std::mutex> lock(scan->mutex);
+            }
+            longestWaitMs = std::max<qint64>(longestWaitMs, waited.elapsed());
+            if (!scan->isFinished())
+                scan->addData(sample.data(), static_cast<int>(sample.size()), 0.0, 10 * scantest::ticksPerMs);
+            ++rounds;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+
+    QElapsedTimer took;
+    took.start();
+    const std::unique_ptr<ScanFileTask> task = ScanFileTask::write(
+        *scan,
+        {{ScanFileTask::WriteDat, path("recording.dat")}, {ScanFileTask::WriteCsv, path("recording.csv")}},
+        software);
+    QObject context;
+    task->start(&context, [] {});
+    const QDeadlineTimer recorded(120000);
+    while (rounds < 25 && !recorded.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(task->isWaitingForScan());
+    scan->stop();
+    task->wait();
+    const qint64 elapsed = took.elapsed();
+    probing = false;
+    loop.join();
+
+    EXPECT_EQ(task->outcome(), ScanFileTask::Done);
+    EXPECT_LT(longestWaitMs, elapsed / 4)
+        << "the loop waited " << longestWaitMs << " ms for the scan, of " << elapsed << " ms";
+    std::unique_ptr<BaseScan> loaded;
+    ASSERT_NO_THROW(loaded = BaseScan::loadDat(path("recording.dat")));
+    EXPECT_GT(loaded->sampleCount(0), samples)
+        << "the samples recorded while the write was asked for are missing";
+    EXPECT_LE(loaded->sampleCount(0), scan->sampleCount(0));
+}
+
+// Cancelled while it waits for a scan that never ends, a write ends at once
+// and leaves no file.
+TEST_F(ScanFileProgress, AWriteWaitingForItsScanEndsWhenCancelled)
+{
+    const std::unique_ptr<BaseScan> scan = scantest::recordedScan(QStringLiteral("recording"), 100, 1);
+    const std::unique_ptr<ScanFileTask> task =
+        ScanFileTask::write(*scan, {{ScanFileTask::WriteDat, path("never.dat")}}, software);
+    QObject context;
+    task->start(&context, [] {});
+    const QDeadlineTimer waiting(120000);
+    while (!task->isWaitingForScan() && !task->isFinished() && !waiting.hasExpired())
+        QThread::yieldCurrentThread();
+    ASSERT_TRUE(task->isWaitingForScan());
+    task->cancel();
+    task->wait();
+    EXPECT_EQ(task->outcome(), ScanFileTask::Cancelled);
+    EXPECT_FALSE(QFile::exists(path("never.dat")));
 }
 
 } // namespace
