@@ -127,6 +127,16 @@ bool ScanHandler::isHeld(BaseScan* scan) const
     return held != m_heldScans.cend() && held->scan == scan;
 }
 
+void ScanHandler::discardUnstarted(BaseScan* scan)
+{
+    if (!scan || m_keptScans.contains(scan))
+        return;
+    if (isHeld(scan))
+        m_heldScans[scan].leftToDelete = true;
+    else
+        delete scan;
+}
+
 void ScanHandler::holdScan(BaseScan* scan)
 {
     if (!scan)

@@ -61,6 +61,11 @@ public:
     void holdScan(BaseScan* scan);
     void releaseScan(BaseScan* scan);
     bool isHeld(BaseScan* scan) const;
+    // A scan its sensor let go of before it ever ran (replaced in its
+    // queue): deleted now, or, while held, once its last hold ends.
+    // Called from a posted call, after the events queued with it. GUI
+    // thread.
+    void discardUnstarted(BaseScan* scan);
 
     // A scan in use (a dialog or menu about it is open, see ScanInUse) is
     // not handed out by the limit: it stays listed beyond it until its last

@@ -8,6 +8,7 @@
 #include <QThread>
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QSettings>
 #include <QtDebug>
 
@@ -326,7 +327,12 @@ int QuvixSensor::firmwareMinor()
 
 bool QuvixSensor::isConnected()
 {
-    return m_running && !m_stalled;
+    return isReachable() && !m_stalled;
+}
+
+bool QuvixSensor::isReachable()
+{
+    return m_running;
 }
 
 // --- Identity and tables ---
@@ -565,9 +571,8 @@ void QuvixSensor::queueScan(BaseScan* scan)
         replaced = m_pendingScan;
         m_pendingScan = scan;
     }
-    // A scan replaced before it ever started is referred to by nobody else.
     if (replaced && replaced != scan)
-        deleteOnGuiThread(replaced);
+        discardUnstarted(replaced);
 }
 
 void QuvixSensor::stopScan()
@@ -603,7 +608,9 @@ void QuvixSensor::finishCurrentScan()
         return;
     // The loop may be in the middle of a pass with this scan; once it lets go
     // it finds the scan no longer current and leaves it alone.
-    { std::lock_guard<std::mutex> waitForLoop(m_scanUseLock); }
+    {
+        std::lock_guard<std::mutex> waitForLoop(m_scanUseLock);
+    }
     scan->stop();
     if (scan->isPassive()) {
         emit ScanToBeRemoved(scan);
@@ -634,6 +641,22 @@ void QuvixSensor::deleteOnGuiThread(BaseScan* scan)
     // Posted after every queued signal that still carries the scan.
     QMetaObject::invokeMethod(
         application, [scan] { delete scan; }, Qt::QueuedConnection);
+}
+
+void QuvixSensor::discardUnstarted(BaseScan* scan)
+{
+    // Ended, so that nothing waits for it to record any more.
+    scan->stop();
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) {
+        delete scan;
+        return;
+    }
+    // The tab that started it, or a write of its files, may still hold it.
+    QMetaObject::invokeMethod(
+        application,
+        [scan = QPointer<BaseScan>(scan)] { ScanHandler::getInstance()->discardUnstarted(scan); },
+        Qt::QueuedConnection);
 }
 
 // --- Acquisition loop ---

@@ -69,6 +69,11 @@ public:
     // False once the sensor is lost, and while it answers without bringing
     // a new sample (stalled).
     virtual bool isConnected();
+    // Whether the sensor is still there and answers, stalled or not.
+    virtual bool isReachable();
+    // Whether the sensor answers but has brought no new sample for several
+    // seconds (a stall ends with the next sample). Any thread.
+    bool isStalled() const { return m_stalled; }
 
     // Identity and tables (GUI thread).
     const QString& serialNumber() const { return m_serialNumber; }
@@ -112,8 +117,10 @@ public:
     void reconnect(int newHandle);
 
     // Scan side (GUI thread unless said). The sensor never owns a scan, but
-    // passive scans and pending scans replaced before they ran are deleted
-    // on the GUI thread once no queued signal refers to them any more.
+    // passive scans are deleted on the GUI thread once no queued signal
+    // refers to them any more, and pending scans that never ran are handed
+    // to the scan handler to go once nobody holds them (a write of their
+    // files may still be under way).
     // Hands the scan to the loop, which starts it once the current scan has
     // finished (a passive scan is told to finish); replaces a pending scan.
     virtual void queueScan(BaseScan* scan);
@@ -208,7 +215,8 @@ protected:
     // Whether the library keeps its own reads and settings apart, so the
     // loop may wait for a sample without holding m_mutex.
     virtual bool libraryGuardsReads() const { return false; }
-    bool isStalled() const { return m_stalled; }
+    // Set by the loop's stall watch (noteSample, noteNoSample).
+    std::atomic<bool> m_stalled{false};
 
 private:
     bool applySingleFrequencySelection(const QVector<int>& selection);
@@ -218,6 +226,9 @@ private:
     void resumeCurrentScanAfter(qint64 gapMilliseconds);
     bool currentScanFinished() const;
     static void deleteOnGuiThread(BaseScan* scan);
+    // A pending scan replaced in the queue before it ran: stopped, then
+    // discarded through the scan handler on the GUI thread.
+    static void discardUnstarted(BaseScan* scan);
 
     // One pass's scan change: completes a finished scan and makes the pending
     // one current.
@@ -258,5 +269,4 @@ private:
     qint64 m_layoutMismatchSinceMs = -1;
     // Loop thread only: when the last sample arrived (steady clock, ms).
     qint64 m_lastSampleMs = -1;
-    std::atomic<bool> m_stalled{false};
 };

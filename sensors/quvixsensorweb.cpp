@@ -245,7 +245,7 @@ int quvixSensorWeb::firmwareMinor()
     return callOr(webSensorApi().quvixGetFirmwareMinor, badHandle, m_handle);
 }
 
-bool quvixSensorWeb::isConnected()
+bool quvixSensorWeb::isReachable()
 {
-    return !isStalled() && callOr(webSensorApi().quvixIsConnected, badHandle, m_handle) == 1;
+    return callOr(webSensorApi().quvixIsConnected, badHandle, m_handle) == 1;
 }

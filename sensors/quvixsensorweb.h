@@ -52,7 +52,7 @@ public:
     QString fpgaRevision() override;
     int firmwareMajor() override;
     int firmwareMinor() override;
-    bool isConnected() override;
+    bool isReachable() override;
 
 protected:
     bool canReadData() const override;

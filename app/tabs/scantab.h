@@ -176,7 +176,8 @@ protected:
     // Makes a field of a hidden row or a folded section visible.
     void revealEntry(QLineEdit& edit);
     // Whether the bound sensor is still there to start on; a sensor gone
-    // since it was bound is named in the status line.
+    // since it was bound, or one that answers but sends no new samples, is
+    // named in the status line with that cause.
     bool sensorStillThere();
     // The factors, where all three hold numbers their fields take.
     void applyIonFluxFactors(BaseScan& scan) const;
@@ -345,8 +346,11 @@ private:
     void finishSaving(BaseScan& scan, const ScanFileTask& task);
     void retryOrWarn(BaseScan& scan, const ScanFileTask& task);
     bool isBeingSaved(const BaseScan* scan) const;
-    // Save File is offered for a current scan whose files are not being
-    // written already.
+    // The one rule for Save File: offered for a current scan that has ended
+    // (the tab records nothing and the scan has finished) and whose files
+    // are not being written already. Every change of those refreshes the
+    // button, whatever else ends meanwhile.
+    bool isSaveOffered() const;
     void refreshSaveButton();
     void finishOtherSensorsScan(BaseScan* scan);
     // A scan that ended because its sensor stopped answering is said in the

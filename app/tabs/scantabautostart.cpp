@@ -95,7 +95,7 @@ bool scanTab::startAutoScan(autoStartDialog* dialog)
     if (frequency < 0)
         return false;
 
-    m_scanRunning = true;
+    setCurScan(true);
     m_startedSensors.append(sensor);
 
     std::unique_ptr<BaseScan> scan(createScan());

@@ -366,7 +366,7 @@ void timeResolvedScanTab::startScan()
     QuvixSensor* sensor = m_activeSensor;
 
     saveWindowSettings();
-    m_scanRunning = true;
+    setCurScan(true);
     setScanControlsEnabled(false);
     setWindowEditsEnabled(false);
 
@@ -396,7 +396,7 @@ void timeResolvedScanTab::stopScan()
     // The scan may be gone already (discarded through clearScanInfo).
     if (m_currentScan)
         scanUpdate(m_currentScan);
-    m_scanRunning = false;
+    setCurScan(false);
     setWindowEditsEnabled(true);
     scanTab::stopScan();
 }

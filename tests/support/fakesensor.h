@@ -84,6 +84,9 @@ public:
         m_hasVi = vi;
     }
     void setConnected(bool connected) { m_running = connected; }
+    // As the loop's stall watch marks a sensor that answers without a new
+    // sample.
+    void setStalled(bool stalled) { m_stalled = stalled; }
     void setLastPeak(double peak) { m_lastPeak = peak; }
     // Takes the queued scan off the sensor, as its loop would on starting
     // it; the caller owns it from then on.

@@ -467,6 +467,8 @@ TEST_F(ScanTab, ALongScanIsSavedWhileTheEventLoopKeepsTurning)
     tab->setFileTasks(&queue);
     bind(usb);
     QPointer<BaseScan> scan = scantest::recordedScan(QStringLiteral("long"), samples, 1).release();
+    // Completed, as the loop completes a scan once it has finished.
+    scan->stop();
     tab->scanComplete(scan);
     ASSERT_EQ(tab->currentScan(), scan);
     scan->dataLimitReached = true;
@@ -498,6 +500,125 @@ TEST_F(ScanTab, ALongScanIsSavedWhileTheEventLoopKeepsTurning)
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     // Six lines of header and headings, then a line per sample.
     EXPECT_EQ(csv.readAll().count('\n'), 6 + samples);
+}
+
+// A first scan long enough that its save is still being written while the
+// next scan starts.
+#ifdef QUVIX_SANITIZED
+constexpr int longScanSamples = 50000;
+#else
+constexpr int longScanSamples = 200000;
+#endif
+
+// Save File is offered only for the tab's scan once it has ended: a save of
+// the scan before ending while the next one records leaves it off, and it
+// comes on as that one stops.
+TEST_F(ScanTab, SaveStaysOffWhileTheNextScanRecordsWhateverEndsMeanwhile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    applicationVersionString = QStringLiteral("Quvix 2.8.0");
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    bind(usb);
+    tab->form().startScan->click();
+    // The loop takes it and records it.
+    QPointer<BaseScan> first = usb.takePendingScan();
+    ASSERT_EQ(first, tab->currentScan());
+    usb.setCurrentScan(first);
+    scantest::fill(*first, usb, longScanSamples);
+    tab->form().stopScan->click();
+    ASSERT_TRUE(tab->form().saveScan->isEnabled());
+
+    ScriptedQuestions questions;
+    questions.choose(folder.filePath(QStringLiteral("first")));
+    tab->form().saveScan->click();
+    tab->form().startScan->click();
+    ASSERT_NE(tab->currentScan(), first);
+    EXPECT_FALSE(tab->form().saveScan->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 120000);
+    EXPECT_TRUE(tab->form().stopScan->isEnabled());
+    EXPECT_FALSE(tab->form().saveScan->isEnabled()) << "offered while the next scan records";
+    tab->saveScan();
+    EXPECT_EQ(questions.asked.size(), 1) << "asked for a file of the recording scan";
+
+    tab->form().stopScan->click();
+    EXPECT_TRUE(tab->form().saveScan->isEnabled());
+    std::unique_ptr<BaseScan> loaded;
+    ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("first.dat"))));
+    EXPECT_EQ(loaded->sampleCount(0), longScanSamples);
+    usb.setCurrentScan(nullptr);
+    tab.reset();
+    delete first;
+}
+
+// A sensor that starts its queued scans late: the scan it never started is
+// stopped, saved, and dropped by the sensor as the next one is started; it
+// stays whole until its files are written, and goes then.
+TEST_F(ScanTab, AScanItsSensorNeverStartedStaysUntilItsSaveIsWritten)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    applicationVersionString = QStringLiteral("Quvix 2.8.0");
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    bind(usb);
+    tab->form().startScan->click();
+    QPointer<BaseScan> unstarted = tab->currentScan();
+    ASSERT_FALSE(unstarted.isNull());
+    ASSERT_EQ(usb.pendingScan(), unstarted);
+    scantest::fill(*unstarted, usb, longScanSamples);
+    tab->form().stopScan->click();
+
+    ScriptedQuestions questions;
+    questions.choose(folder.filePath(QStringLiteral("unstarted")));
+    tab->form().saveScan->click();
+    tab->form().startScan->click();
+    // The sensor's dropping of the scan is posted.
+    QCoreApplication::sendPostedEvents();
+    EXPECT_FALSE(unstarted.isNull()) << "freed while its save is queued or written";
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 120000);
+    std::unique_ptr<BaseScan> loaded;
+    ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("unstarted.dat"))));
+    EXPECT_EQ(loaded->sampleCount(0), longScanSamples);
+    QTRY_VERIFY_WITH_TIMEOUT(unstarted.isNull(), 20000);
+}
+
+// A Start the sensor cannot take names its true cause in the status line
+// and hands nothing over: a sensor that answers without new samples is
+// still connected, one that has gone is not.
+TEST_F(ScanTab, AStartTheSensorCannotTakeSaysWhy)
+{
+    struct Case {
+        const char* name;
+        bool connected;
+        bool stalled;
+        QString said;
+    };
+    const Case cases[] = {
+        {"stalled", true, true,
+         QStringLiteral("A123 answers but sends no new samples: the scan was not started.")},
+        {"gone", false, false, QStringLiteral("A123 is no longer connected: the scan was not started.")},
+        {"gone while stalled", false, true,
+         QStringLiteral("A123 is no longer connected: the scan was not started.")},
+    };
+    bind(usb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usb.setConnected(c.connected);
+        usb.setStalled(c.stalled);
+        usb.queued.clear();
+        QSignalSpy said(tab.get(), &scanTab::statusMessage);
+        tab->form().startScan->click();
+        EXPECT_TRUE(usb.queued.isEmpty());
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_EQ(said[0][0].toString(), c.said);
+        EXPECT_TRUE(tab->form().startScan->isEnabled());
+    }
+    usb.setConnected(true);
+    usb.setStalled(false);
 }
 
 } // namespace
