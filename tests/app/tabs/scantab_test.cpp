@@ -614,7 +614,7 @@ TEST_F(ScanTab, AStartTheSensorCannotTakeSaysWhy)
         tab->form().startScan->click();
         EXPECT_TRUE(usb.queued.isEmpty());
         ASSERT_EQ(said.size(), 1);
-        EXPECT_EQ(said[0][0].toString(), c.said);
+        EXPECT_EQ(said[0][0].toString().toStdString(), c.said.toStdString());
         EXPECT_TRUE(tab->form().startScan->isEnabled());
     }
     usb.setConnected(true);
