@@ -8,6 +8,7 @@
 #include "scans/fileprogress.h"
 #include "scans/scanfilereader.h"
 #include "scans/scanfilewriter.h"
+#include "sensors/quvixsensor.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -228,10 +229,17 @@ ScanFileTask::Outcome ScanFileTask::writeFile(const File& file)
 
 bool ScanFileTask::awaitScanEnd()
 {
-    if (m_scan->isFinished())
+    // Only a scan its sensor's loop runs takes new samples; one read from a
+    // file, never started or finished has no sensor to run it.
+    const auto recording = [this] {
+        if (!m_scan->isStarted() || m_scan->isFinished() || !m_scan->sensor)
+            return false;
+        return m_scan->sensor->currentScan() == m_scan;
+    };
+    if (!recording())
         return true;
     m_waitingForScan.store(true, std::memory_order_relaxed);
-    while (!m_scan->isFinished() && !isCancelled())
+    while (recording() && !isCancelled())
         std::this_thread::sleep_for(scanEndPoll);
     m_waitingForScan.store(false, std::memory_order_relaxed);
     return !isCancelled();

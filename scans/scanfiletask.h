@@ -25,7 +25,7 @@ class QThread;
 // progress and the scan: a read builds its scan privately and hands it over
 // whole, with the owner's thread affinity; a write reads the scan under its
 // mutex and changes none of its fields (the owner marks it saved). A scan
-// still recording grows and may trim its older samples, so no consistent
+// still recording (its sensor's current scan, not yet finished) grows and may trim its older samples, so no consistent
 // file can be written of it: the write waits, without its mutex, until the
 // scan has finished (or the task is cancelled); run() of such a write
 // returns only once another thread has ended the scan. While writing, it

@@ -371,7 +371,10 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
     constexpr int harmonics = 5;
     const std::unique_ptr<BaseScan> scan =
         scantest::recordedScan(QStringLiteral("recording"), samples, harmonics);
-    ASSERT_FALSE(scan->isFinished());
+    FakeSensor sensor({13.56}, {harmonics});
+    scan->sensor = &sensor;
+    scan->start();
+    sensor.setCurrentScan(scan.get());
     std::vector<double> sample{13.56e6, 0.0};
     for (int h = 0; h < harmonics; ++h)
         sample.insert(sample.end(), {50.0, 0.0, 1.0, 15.0});
@@ -421,6 +424,7 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
     EXPECT_GT(loaded->sampleCount(0), samples)
         << "the samples recorded while the write was asked for are missing";
     EXPECT_LE(loaded->sampleCount(0), scan->sampleCount(0));
+    sensor.setCurrentScan(nullptr);
 }
 
 // Cancelled while it waits for a scan that never ends, a write ends at once
@@ -428,6 +432,10 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
 TEST_F(ScanFileProgress, AWriteWaitingForItsScanEndsWhenCancelled)
 {
     const std::unique_ptr<BaseScan> scan = scantest::recordedScan(QStringLiteral("recording"), 100, 1);
+    FakeSensor sensor({13.56}, {1});
+    scan->sensor = &sensor;
+    scan->start();
+    sensor.setCurrentScan(scan.get());
     const std::unique_ptr<ScanFileTask> task =
         ScanFileTask::write(*scan, {{ScanFileTask::WriteDat, path("never.dat")}}, software);
     QObject context;
@@ -440,6 +448,7 @@ TEST_F(ScanFileProgress, AWriteWaitingForItsScanEndsWhenCancelled)
     task->wait();
     EXPECT_EQ(task->outcome(), ScanFileTask::Cancelled);
     EXPECT_FALSE(QFile::exists(path("never.dat")));
+    sensor.setCurrentScan(nullptr);
 }
 
 } // namespace
