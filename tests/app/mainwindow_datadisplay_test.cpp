@@ -987,8 +987,11 @@ protected:
         if (!scan)
             return nullptr;
         scans.append(scan);
+        // Run by the sensor's loop until stopped, which then completes it.
+        from.setCurrentScan(scan);
         scantest::fill(*scan, from, 4, {}, {}, 1.0, halfSecondTicks);
         tab.form().stopScan->click();
+        from.setCurrentScan(nullptr);
         handler()->scanComplete(scan);
         return scan;
     }
