@@ -12,8 +12,9 @@
 
 void scanTab::reportScanOfLostSensor(const BaseScan& scan)
 {
-    // A sensor still answering ended the scan by the user's word or its duration.
-    if (!scan.sensor || scan.sensor->isConnected() || !scan.isFinished())
+    // A sensor still answering ended the scan by the user's word or its
+    // duration, even one stalled without new samples: only silence ends it.
+    if (!scan.sensor || scan.sensor->isReachable() || !scan.isFinished())
         return;
     const QString sensorName = scan.sensor->displayName();
     // The scan handler has autosaved it by now: it hears of the end first.

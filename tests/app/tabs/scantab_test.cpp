@@ -28,6 +28,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -36,7 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -584,6 +587,52 @@ TEST_F(ScanTab, AScanItsSensorNeverStartedStaysUntilItsSaveIsWritten)
     ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("unstarted.dat"))));
     EXPECT_EQ(loaded->sampleCount(0), longScanSamples);
     QTRY_VERIFY_WITH_TIMEOUT(unstarted.isNull(), 20000);
+}
+
+// A scan that ends is said to have ended by its sensor's silence only when
+// the sensor no longer answers: one stalled without new samples still
+// answers, so the scan ended by the user's word.
+TEST_F(ScanTab, AScanEndIsBlamedOnTheSensorOnlyWhenItStoppedAnswering)
+{
+    struct Case {
+        const char* name;
+        bool reachable;
+        bool stalled;
+        bool blamed;
+    };
+    const Case cases[] = {
+        {"answering", true, false, false},
+        {"stalled", true, true, false},
+        {"gone", false, false, true},
+    };
+    bind(usb);
+    const auto* note = tab->findChild<QLabel*>(QStringLiteral("scanEndNote"));
+    ASSERT_NE(note, nullptr);
+    // The tab may refer to each ended scan until it goes.
+    std::vector<std::unique_ptr<BaseScan>> ended;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usb.setConnected(true);
+        usb.setStalled(false);
+        tab->form().startScan->click();
+        ended.emplace_back(usb.takePendingScan());
+        BaseScan* scan = ended.back().get();
+        ASSERT_NE(scan, nullptr);
+        usb.setConnected(c.reachable);
+        usb.setStalled(c.stalled);
+        QSignalSpy said(tab.get(), &scanTab::statusMessage);
+        scan->stop();
+        tab->scanComplete(scan);
+        const bool statusBlames = std::any_of(said.cbegin(), said.cend(), [](const QList<QVariant>& message) {
+            return message[0].toString().contains(QStringLiteral("stopped answering"));
+        });
+        EXPECT_EQ(statusBlames, c.blamed);
+        EXPECT_EQ(note->text().contains(QStringLiteral("stopped answering")), c.blamed)
+            << note->text().toStdString();
+    }
+    usb.setConnected(true);
+    usb.setStalled(false);
+    tab.reset();
 }
 
 // A Start the sensor cannot take names its true cause in the status line
