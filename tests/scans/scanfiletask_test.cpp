@@ -334,10 +334,11 @@ TEST_F(ScanFileProgress, ACancelledTaskWritesNothing)
 
 // Views lock a scan's mutex to read it; while a long export of a finished
 // scan runs, one that waits for the mutex gets it long before the export
-// ends.
+// ends. The export lasts for many of the writer's pauses, so that a waiter
+// a busy machine leaves unscheduled through a few of them still gets one.
 TEST_F(ScanFileProgress, AWriteLetsOthersLockTheFinishedScanMeanwhile)
 {
-    const std::unique_ptr<BaseScan> scan = finishedScan(60000);
+    const std::unique_ptr<BaseScan> scan = finishedScan(240000);
     const std::unique_ptr<ScanFileTask> task =
         ScanFileTask::write(*scan, {{ScanFileTask::WriteCsv, path("long.csv")}}, software);
     QObject context;
