@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSignalSpy>
@@ -77,6 +78,44 @@ TEST_F(AddNetworkSensorFormTest, TableSelectsWholeRowsAndNeverEdits)
     QTest::keyClick(table, Qt::Key_F2);
     EXPECT_TRUE(table->viewport()->findChildren<QLineEdit*>().isEmpty());
     EXPECT_EQ(table->item(1, 1)->text(), "192.0.2.3");
+}
+
+// Tab and Shift+Tab leave the table for the controls beside it; the arrow
+// keys move between its rows.
+TEST_F(AddNetworkSensorFormTest, TheKeyboardLeavesTheTableByTabAndMovesBetweenRowsByArrows)
+{
+    QTableWidget* table = form.sensorTable;
+    table->setRowCount(2);
+    for (int row = 0; row < 2; ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("S%1").arg(row)));
+        table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("192.0.2.%1").arg(row + 2)));
+    }
+    form.okButton->setEnabled(true);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog, 20000));
+    table->setFocus();
+    table->setCurrentCell(0, 0);
+
+    QTest::keyClick(table, Qt::Key_Down);
+    EXPECT_EQ(table->currentRow(), 1);
+    QTest::keyClick(table, Qt::Key_Up);
+    EXPECT_EQ(table->currentRow(), 0);
+
+    const QList<QWidget*> afterTable = {form.urlEdit,        form.connectButton, form.b_disconnectUSB,
+                                        form.scanNetworkBtn, form.autoCheckBox,  form.okButton};
+    for (QWidget* expected : afterTable) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget(), expected)
+            << "expected " << qPrintable(expected->objectName()) << ", at "
+            << qPrintable(QApplication::focusWidget() ? QApplication::focusWidget()->objectName()
+                                                      : QString());
+    }
+    form.urlEdit->setFocus();
+    QTest::keyClick(form.urlEdit, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), table);
+    QTest::keyClick(table, Qt::Key_Backtab);
+    EXPECT_EQ(QApplication::focusWidget(), form.okButton);
 }
 
 TEST_F(AddNetworkSensorFormTest, LastColumnStretchesAndOkStaysNarrow)
