@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QMessageBox>
 #include <QSettings>
 
 #include <algorithm>
@@ -360,8 +361,7 @@ void DisplaySettings::refreshWidgets()
     ui->delimiterComboBox->setCurrentIndex(m_delimiterChoices.indexOf(csvDelimiter));
     ui->rbUseShortNames->setChecked(csvUseShortNames);
     ui->cb_FullTimestampToCSV->setChecked(csvUseFullTimestamp);
-    ui->scanLimit->setText(NumberField::text(ScanHandler::getInstance()->scanLimit(), 'f', 0,
-                                             NumberField::localeOf(*ui->scanLimit)));
+    showScanLimit();
 }
 
 void DisplaySettings::showDisplayFlags()
@@ -409,17 +409,36 @@ void DisplaySettings::on_cb_FullTimestampToCSV_toggled(bool checked)
     publishCsvOptions(csvDelimiter, csvUseShortNames, checked);
 }
 
-void DisplaySettings::applyScanLimit()
+bool DisplaySettings::scanLimitAccepted()
 {
-    // An empty or unfinished entry (a language change also empties the
-    // field) keeps the limit: a limit of 0 would drop every finished scan.
+    // An entry the field does not take would otherwise leave the old limit
+    // in effect behind a field that reads otherwise.
     const NumberField limit(*ui->scanLimit, QStringLiteral("Max Acquired Scans"));
     if (limit.isAcceptable())
-        ScanHandler::getInstance()->setScanLimit(static_cast<int>(limit.value()));
+        return true;
+    QMessageBox::warning(this, limit.name(), limit.refusal());
+    ui->scanLimit->setFocus();
+    ui->scanLimit->selectAll();
+    return false;
+}
+
+void DisplaySettings::applyScanLimit()
+{
+    const NumberField limit(*ui->scanLimit, QStringLiteral("Max Acquired Scans"));
+    ScanHandler::getInstance()->setScanLimit(static_cast<int>(limit.value()));
+    showScanLimit();
+}
+
+void DisplaySettings::showScanLimit()
+{
+    ui->scanLimit->setText(NumberField::text(ScanHandler::getInstance()->scanLimit(), 'f', 0,
+                                             NumberField::localeOf(*ui->scanLimit)));
 }
 
 void DisplaySettings::on_pbApply_clicked()
 {
+    if (!scanLimitAccepted())
+        return;
     const int choice = ui->delimiterComboBox->currentIndex();
     const QString delimiter = choice >= 0 ? m_delimiterChoices.at(choice) : csvDelimiter;
     m_displayFlags = m_pendingDisplayFlags;
@@ -466,6 +485,11 @@ int DisplaySettings::smithPoints() const
 void DisplaySettings::changeEvent(QEvent* event)
 {
     QDialog::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
+        // The form's texts empty the limit field, which would then read no
+        // limit at all while one is in effect.
+        const QString limitShown = ui->scanLimit->text();
         ui->retranslateUi(this);
+        ui->scanLimit->setText(limitShown);
+    }
 }

@@ -93,7 +93,12 @@ private:
     void disableUntickedBoxes();
     void enableBoxesForCount();
     void selectCustomPreset();
+    // Refuses, with a message, a "Max Acquired Scans" entry the field does
+    // not take; the dialog then stays open with the entry selected.
+    bool scanLimitAccepted();
     void applyScanLimit();
+    // The limit in effect, which the field shows whenever it is not being edited.
+    void showScanLimit();
     // Hands the applied CSV options to the core as one set.
     void publishCsvOptions(const QString& delimiter, bool shortNames, bool fullTimestamp);
     QCheckBox* displayBox(int optionIndex) const;

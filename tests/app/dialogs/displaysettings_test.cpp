@@ -3,6 +3,7 @@
 #include "scans/csvoptions.h"
 #include "scans/parameternames.h"
 #include "scans/scanhandler.h"
+#include "support/messageboxanswer.h"
 #include "support/scanfactory.h"
 #include "ui_displaysettings.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSettings>
@@ -504,34 +506,55 @@ struct LimitCase {
     const char* name;
     const char* text;
     int limit;
+    bool refused;
 };
 
 class ScanLimitEntry : public DisplaySettingsTest, public ::testing::WithParamInterface<LimitCase>
 {
 };
 
-TEST_P(ScanLimitEntry, OnlyANumberInRangeChangesTheLimit)
+// An entry the field does not take is refused with its range and the dialog
+// stays open; whatever Apply does, the field then reads the limit in effect.
+TEST_P(ScanLimitEntry, OnlyANumberInRangeChangesTheLimitAndTheFieldShowsTheLimitInEffect)
 {
     DisplaySettings dialog;
-    child<QLineEdit>(dialog, QStringLiteral("scanLimit"))->setText(QString::fromLatin1(GetParam().text));
+    dialog.show();
+    auto* field = child<QLineEdit>(dialog, QStringLiteral("scanLimit"));
+    field->setText(QString::fromLatin1(GetParam().text));
+    MessageBoxAnswers answers({QMessageBox::Ok});
     child<QPushButton>(dialog, QStringLiteral("pbApply"))->click();
     EXPECT_EQ(ScanHandler::getInstance()->scanLimit(), GetParam().limit);
+    if (GetParam().refused) {
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen().front().title, QStringLiteral("Max Acquired Scans"));
+        EXPECT_TRUE(answers.seen().front().text.contains(QLatin1String("from 1 to 1000")))
+            << qPrintable(answers.seen().front().text);
+        EXPECT_TRUE(dialog.isVisible());
+        EXPECT_EQ(field->text(), QString::fromLatin1(GetParam().text));
+        child<QPushButton>(dialog, QStringLiteral("pbCancel"))->click();
+    } else {
+        EXPECT_TRUE(answers.seen().isEmpty());
+        EXPECT_FALSE(dialog.isVisible());
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    dialog.show();
+    EXPECT_EQ(field->text(), QString::number(ScanHandler::getInstance()->scanLimit()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, ScanLimitEntry,
-                         ::testing::Values(LimitCase{"Number", "25", 25}, LimitCase{"Empty", "", 30},
-                                           LimitCase{"Letters", "abc", 30}, LimitCase{"Zero", "0", 30},
-                                           LimitCase{"Largest", "1000", 1000}),
-                         [](const ::testing::TestParamInfo<LimitCase>& info) {
-                             return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScanLimitEntry,
+    ::testing::Values(LimitCase{"Number", "25", 25, false}, LimitCase{"LeadingZero", "025", 25, false},
+                      LimitCase{"Empty", "", 30, true}, LimitCase{"Letters", "abc", 30, true},
+                      LimitCase{"Zero", "0", 30, true}, LimitCase{"AboveTheRange", "5000", 30, true},
+                      LimitCase{"Largest", "1000", 1000, false}, LimitCase{"Smallest", "1", 1, false}),
+    [](const ::testing::TestParamInfo<LimitCase>& info) { return std::string(info.param.name); });
 
-TEST_F(DisplaySettingsTest, ALanguageChangeEmptiesTheLimitFieldWithoutDroppingScans)
+TEST_F(DisplaySettingsTest, ALanguageChangeKeepsTheLimitFieldAndTheLimit)
 {
     DisplaySettings dialog;
     QEvent change(QEvent::LanguageChange);
     QCoreApplication::sendEvent(&dialog, &change);
-    EXPECT_TRUE(child<QLineEdit>(dialog, QStringLiteral("scanLimit"))->text().isEmpty());
+    EXPECT_EQ(child<QLineEdit>(dialog, QStringLiteral("scanLimit"))->text(), QStringLiteral("30"));
     EXPECT_EQ(child<QLabel>(dialog, QStringLiteral("label_2"))->text(), QStringLiteral("Max Acquired Scans"));
     child<QPushButton>(dialog, QStringLiteral("pbApply"))->click();
     EXPECT_EQ(ScanHandler::getInstance()->scanLimit(), 30);
