@@ -64,6 +64,15 @@ constexpr int customPreset = 4;
 const char* const legendPositions[] = {"Bottom Right", "Bottom Middle", "Bottom Left",
                                        "Top Right",    "Top Middle",    "Top Left"};
 
+// Every used option is a CSV column by default.
+DisplaySettings::OptionFlags defaultCsvFlags()
+{
+    DisplaySettings::OptionFlags flags{};
+    for (const UsedOption& option : usedOptions)
+        flags[static_cast<size_t>(option.index)] = true;
+    return flags;
+}
+
 DisplaySettings::OptionFlags flagsOf(std::initializer_list<int> indices)
 {
     DisplaySettings::OptionFlags flags{};
@@ -186,6 +195,10 @@ void DisplaySettings::loadSettings()
         at(m_pendingCsvFlags, option.index) = settings.value(QStringLiteral("Csv_") + key, true).toBool();
     }
     at(m_pendingDisplayFlags, noOptionIndex) = false;
+    // A store with every column off (damaged or edited by hand) would leave
+    // every CSV file with only its time column: the defaults stand in.
+    if (countOf(m_pendingCsvFlags) == 0)
+        m_pendingCsvFlags = defaultCsvFlags();
     displayedCount = static_cast<quint32>(limitDisplayedOptions());
     m_displayFlags = m_pendingDisplayFlags;
     m_customFlags = m_pendingDisplayFlags;

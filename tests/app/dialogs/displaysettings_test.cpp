@@ -302,6 +302,47 @@ TEST_F(DisplaySettingsTest, AStoredSetOfMoreThanEightDropsTheHighestIndices)
     EXPECT_EQ(dialog.displayFlags(), flagsOf({0, 1, 2, 3, 4, 5, 11, 33}));
 }
 
+struct StoredCsvCase {
+    const char* name;
+    std::vector<const char*> stored; // the Csv_ keys stored on, every other one off
+    std::vector<int> columns;        // the option indices exported
+};
+
+class StoredCsvColumns : public DisplaySettingsTest, public ::testing::WithParamInterface<StoredCsvCase>
+{
+};
+
+// The boxes keep at least one column ticked; a store with none (damaged or
+// edited by hand) gets the defaults rather than files with a time column only.
+TEST_P(StoredCsvColumns, LoadWithAtLeastOneColumn)
+{
+    for (const char* key : {"Voltage",        "Power",          "Frequency",      "Phase",
+                            "Current",        "ForwardPower",   "ReflectedPower", "ImpedanceComplex",
+                            "ImpedancePolar", "GammaComplex",   "GammaPolar",     "SWR",
+                            "CurrentPolar",   "CurrentComplex", "IonFlux",        "VoltagePolar",
+                            "Energy",         "PulsePeriod",    "PulseOnTime",    "PulseFrequency",
+                            "PulseDutyCycle"})
+        store(QStringLiteral("Csv_") + key, false);
+    for (const char* key : GetParam().stored)
+        store(QStringLiteral("Csv_") + key, true);
+    DisplaySettings dialog;
+    DisplaySettings::OptionFlags expected{};
+    for (int index : GetParam().columns)
+        expected[static_cast<size_t>(index)] = true;
+    EXPECT_EQ(dialog.pendingCsvFlags(), expected);
+    for (int index : usedIndices)
+        EXPECT_EQ(dialog.isCsvOptionEnabled(index), expected[static_cast<size_t>(index)]) << index;
+    EXPECT_EQ(csvBox(dialog, 0)->isChecked(), expected[0]);
+    EXPECT_EQ(csvBox(dialog, 3)->isChecked(), expected[3]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredCsvColumns,
+    ::testing::Values(
+        StoredCsvCase{"None", {}, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 33, 34, 35, 36, 37}},
+        StoredCsvCase{"One", {"SWR"}, {11}}, StoredCsvCase{"Two", {"Phase", "PulseDutyCycle"}, {3, 37}}),
+    [](const ::testing::TestParamInfo<StoredCsvCase>& info) { return std::string(info.param.name); });
+
 struct ParameterAtCase {
     const char* name;
     std::vector<const char*> displayed;
