@@ -6,7 +6,6 @@
 #include "scans/scanhandler.h"
 #include "ui_displaysettings.h"
 
-#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
@@ -141,16 +140,16 @@ void DisplaySettings::fillPresets()
 
 void DisplaySettings::buildButtonGroups()
 {
-    displayGroup = new QButtonGroup(this);
-    csvGroup = new QButtonGroup(this);
-    displayGroup->setExclusive(false);
-    csvGroup->setExclusive(false);
     for (const UsedOption& option : usedOptions) {
-        displayGroup->addButton(findChild<QCheckBox*>(QLatin1String(option.displayBox)), option.index);
-        csvGroup->addButton(findChild<QCheckBox*>(QLatin1String(option.csvBox)), option.index);
+        const int index = option.index;
+        auto* display = findChild<QCheckBox*>(QLatin1String(option.displayBox));
+        auto* csv = findChild<QCheckBox*>(QLatin1String(option.csvBox));
+        displayGroup[static_cast<size_t>(index)] = display;
+        csvGroup[static_cast<size_t>(index)] = csv;
+        // A box toggled by Space reports clicked() as one toggled by the mouse.
+        connect(display, &QCheckBox::clicked, this, [this, index] { boxTicked(index); });
+        connect(csv, &QCheckBox::clicked, this, [this, index] { csvBoxTicked(index); });
     }
-    connect(displayGroup, &QButtonGroup::idClicked, this, &DisplaySettings::boxTicked);
-    connect(csvGroup, &QButtonGroup::idClicked, this, &DisplaySettings::csvBoxTicked);
 }
 
 void DisplaySettings::fillDelimiterChoices()
@@ -172,12 +171,14 @@ void DisplaySettings::fillLegendPositions()
 
 QCheckBox* DisplaySettings::displayBox(int optionIndex) const
 {
-    return qobject_cast<QCheckBox*>(displayGroup->button(optionIndex));
+    return optionIndex >= 0 && optionIndex < optionCount ? displayGroup[static_cast<size_t>(optionIndex)]
+                                                         : nullptr;
 }
 
 QCheckBox* DisplaySettings::csvBox(int optionIndex) const
 {
-    return qobject_cast<QCheckBox*>(csvGroup->button(optionIndex));
+    return optionIndex >= 0 && optionIndex < optionCount ? csvGroup[static_cast<size_t>(optionIndex)]
+                                                         : nullptr;
 }
 
 // ---- settings ---------------------------------------------------------------------
@@ -391,8 +392,8 @@ void DisplaySettings::showCsvFlags()
 
 void DisplaySettings::enableAllBoxes()
 {
-    for (QAbstractButton* box : displayGroup->buttons())
-        box->setEnabled(true);
+    for (const UsedOption& option : usedOptions)
+        displayBox(option.index)->setEnabled(true);
 }
 
 void DisplaySettings::disableUntickedBoxes()

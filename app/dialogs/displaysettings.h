@@ -9,7 +9,6 @@
 
 #include <array>
 
-class QButtonGroup;
 class QCheckBox;
 class QIntValidator;
 class Ui_DisplaySettings;
@@ -105,8 +104,12 @@ private:
     QCheckBox* csvBox(int optionIndex) const;
 
     Ui_DisplaySettings* ui;
-    QButtonGroup* displayGroup = nullptr;
-    QButtonGroup* csvGroup = nullptr;
+    // The display and the CSV box of each option with a row, by option
+    // index; null elsewhere. Plain lists rather than QButtonGroups: a box
+    // of a button group that takes the focus takes every other box of its
+    // group out of the Tab chain and the arrow keys' reach.
+    std::array<QCheckBox*, optionCount> displayGroup{};
+    std::array<QCheckBox*, optionCount> csvGroup{};
     QIntValidator* m_scanLimitValidator = nullptr;
     OptionFlags m_pendingDisplayFlags{};
     OptionFlags m_pendingCsvFlags{};

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -25,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <functional>
 #include <vector>
 
@@ -239,6 +242,68 @@ TEST_F(DisplaySettingsTest, EighthTickDisablesTheRestAndANinthIsRefused)
     EXPECT_EQ(enabledDisplayBoxes(dialog), 21);
     EXPECT_EQ(dialog.customFlags(), flagsOf({1, 2, 3, 4, 5, 6, 7}));
     EXPECT_EQ(presetShown(dialog), QStringLiteral("Custom"));
+}
+
+namespace {
+
+int tickedOptions(const DisplaySettings& dialog)
+{
+    const auto& display = dialog.pendingDisplayFlags();
+    const auto& csv = dialog.pendingCsvFlags();
+    return static_cast<int>(std::count(display.begin(), display.end(), true) +
+                            std::count(csv.begin(), csv.end(), true));
+}
+
+} // namespace
+
+// Every option box is reached by Tab and by the arrow keys, and Space ticks
+// it under the dialog's rules as a click does.
+TEST_F(DisplaySettingsTest, EveryOptionBoxIsReachedAndToggledFromTheKeyboard)
+{
+    DisplaySettings dialog;
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+    QSet<QCheckBox*> optionBoxes;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        if (box->objectName() != QLatin1String("rbUseShortNames") &&
+            box->objectName() != QLatin1String("cb_FullTimestampToCSV"))
+            optionBoxes.insert(box);
+    }
+    ASSERT_EQ(optionBoxes.size(), 42);
+
+    auto* presets = child<QComboBox>(dialog, QStringLiteral("cbPresets"));
+    presets->setFocus();
+    ASSERT_TRUE(presets->hasFocus());
+    QSet<QCheckBox*> reached;
+    for (int press = 0; press < 200; ++press) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focused = QApplication::focusWidget();
+        if (focused == presets)
+            break;
+        auto* box = qobject_cast<QCheckBox*>(focused);
+        if (!optionBoxes.contains(box) || reached.contains(box))
+            continue;
+        reached.insert(box);
+        const bool wasTicked = box->isChecked();
+        const int ticked = tickedOptions(dialog);
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_NE(box->isChecked(), wasTicked) << qPrintable(box->objectName());
+        EXPECT_EQ(tickedOptions(dialog), ticked + (wasTicked ? -1 : 1)) << qPrintable(box->objectName());
+        QTest::keyClick(box, Qt::Key_Space);
+        EXPECT_EQ(box->isChecked(), wasTicked) << qPrintable(box->objectName());
+        EXPECT_EQ(tickedOptions(dialog), ticked) << qPrintable(box->objectName());
+    }
+    EXPECT_EQ(reached.size(), optionBoxes.size());
+
+    QCheckBox* voltage = displayBox(dialog, 0);
+    voltage->setFocus();
+    QTest::keyClick(voltage, Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), csvBox(dialog, 0));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    EXPECT_EQ(QApplication::focusWidget(), displayBox(dialog, 1));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+    EXPECT_EQ(QApplication::focusWidget(), csvBox(dialog, 0));
 }
 
 TEST_F(DisplaySettingsTest, TheLastCsvBoxCannotBeUnticked)
