@@ -39,6 +39,8 @@ SampleRateWidget::SampleRateWidget(QWidget* parent, bool stacked)
     m_spin->setSizePolicy(QSizePolicy::Fixed, m_spin->sizePolicy().verticalPolicy());
     m_spin->setToolTip(tr("Sample rate must be '%1' in order to enable this input").arg(setEntryText()));
     m_spinUnit->setFixedWidth(30);
+    m_caption->setBuddy(m_selector);
+    m_spin->setAccessibleName(tr("Set Sample Rate"));
 
     if (stacked) {
         auto* grid = new QGridLayout(this);

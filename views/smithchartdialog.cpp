@@ -124,6 +124,7 @@ void SmithChartDialog::buildForm()
     m_listWidget->setObjectName(QStringLiteral("listWidget"));
     m_listWidget->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     m_listWidget->setMaximumWidth(100);
+    m_listWidget->setAccessibleName(QStringLiteral("Curves"));
     layout->addWidget(m_listWidget, 0, 0);
 
     m_printButton = new QPushButton(this);

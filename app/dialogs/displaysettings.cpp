@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLabel>
 #include <QMessageBox>
 #include <QSettings>
 
@@ -19,11 +20,12 @@ namespace {
 const QString settingsGroup = QStringLiteral("DisplayOptions");
 const QString tab = QStringLiteral("\t");
 
-// The options that have a row in the form: their boxes, the suffix of their
-// keys "Display_X" and "Csv_X", and whether they are displayed by default
-// (every CSV column is on by default).
+// The options that have a row in the form: their row's label, their boxes,
+// the suffix of their keys "Display_X" and "Csv_X", and whether they are
+// displayed by default (every CSV column is on by default).
 struct UsedOption {
     int index;
+    const char* label;
     const char* displayBox;
     const char* csvBox;
     const char* key;
@@ -31,27 +33,33 @@ struct UsedOption {
 };
 
 constexpr UsedOption usedOptions[] = {
-    {0, "voltageHCheckBox", "voltageToCSVCheckBox", "Voltage", true},
-    {1, "powerCheckBox", "powerToCSVCheckBox", "Power", true},
-    {2, "frequencyCheckBox", "frequencyToCSVCheckBox", "Frequency", true},
-    {3, "phaseHCheckBox", "phaseToCSVCheckBox", "Phase", true},
-    {4, "currentHCheckBox", "currentToCSVCheckBox", "Current", true},
-    {5, "forwardPowerCheckBox", "fwdPowerToCSVCheckBox", "ForwardPower", false},
-    {6, "reflectedPowerCheckBox", "reflectedPowerToCSVCheckBox", "ReflectedPower", false},
-    {7, "impedanceHComplexCheckBox", "impedanceComplexToCSVCheckBox", "ImpedanceComplex", false},
-    {8, "impedanceHVectorCheckBox", "impedanceVectorToCSVCheckBox", "ImpedancePolar", false},
-    {9, "gammaReflectionComplexCheckBox", "gammaComplexToCSVCheckBox", "GammaComplex", false},
-    {10, "gammaReflectionVectorCheckBox", "gammaVectorToCSVCheckBox", "GammaPolar", false},
-    {11, "swrCheckBox", "swrToCSVCheckBox", "SWR", false},
-    {12, "currentHVectorCheckBox", "currentVectorToCSVCheckBox", "CurrentPolar", false},
-    {13, "currentHComplexCheckBox", "currentComplexToCSVCheckBox", "CurrentComplex", false},
-    {14, "ionFluxCheckBox", "ionFluxToCSVCheckBox", "IonFlux", false},
-    {15, "voltagePhaseCheckBox", "voltagePhaseToCSV", "VoltagePolar", false},
-    {33, "energyCheckBox", "energyToCSVCheckBox", "Energy", false},
-    {34, "pulsePeriodCheckBox", "pulsePeriodToCSVCheckBox", "PulsePeriod", false},
-    {35, "pulseOnTimeCheckBox", "pulseOnTimeToCSVCheckBox", "PulseOnTime", false},
-    {36, "pulseFrequencyCheckBox", "pulseFrequencyToCSVCheckBox", "PulseFrequency", false},
-    {37, "pulseDutyCycleCheckBox", "pulseDutyCycleToCSVCheckBox", "PulseDutyCycle", false},
+    {0, "voltageLabel", "voltageHCheckBox", "voltageToCSVCheckBox", "Voltage", true},
+    {1, "powerLabel", "powerCheckBox", "powerToCSVCheckBox", "Power", true},
+    {2, "frequencyLabel", "frequencyCheckBox", "frequencyToCSVCheckBox", "Frequency", true},
+    {3, "phaseLabel", "phaseHCheckBox", "phaseToCSVCheckBox", "Phase", true},
+    {4, "currentLabel", "currentHCheckBox", "currentToCSVCheckBox", "Current", true},
+    {5, "fwdPowerLabel", "forwardPowerCheckBox", "fwdPowerToCSVCheckBox", "ForwardPower", false},
+    {6, "reflectionPowerLabel", "reflectedPowerCheckBox", "reflectedPowerToCSVCheckBox", "ReflectedPower",
+     false},
+    {7, "impedanceComplexLabel", "impedanceHComplexCheckBox", "impedanceComplexToCSVCheckBox",
+     "ImpedanceComplex", false},
+    {8, "impedanceVectorLabel", "impedanceHVectorCheckBox", "impedanceVectorToCSVCheckBox", "ImpedancePolar",
+     false},
+    {9, "gammaReflectionComplexLabel", "gammaReflectionComplexCheckBox", "gammaComplexToCSVCheckBox",
+     "GammaComplex", false},
+    {10, "gammaReflectionVectorLabel", "gammaReflectionVectorCheckBox", "gammaVectorToCSVCheckBox",
+     "GammaPolar", false},
+    {11, "swrLabel", "swrCheckBox", "swrToCSVCheckBox", "SWR", false},
+    {12, "currentVectorLabel", "currentHVectorCheckBox", "currentVectorToCSVCheckBox", "CurrentPolar", false},
+    {13, "currentComplexLabel", "currentHComplexCheckBox", "currentComplexToCSVCheckBox", "CurrentComplex",
+     false},
+    {14, "label", "ionFluxCheckBox", "ionFluxToCSVCheckBox", "IonFlux", false},
+    {15, "label_9", "voltagePhaseCheckBox", "voltagePhaseToCSV", "VoltagePolar", false},
+    {33, "energylabel", "energyCheckBox", "energyToCSVCheckBox", "Energy", false},
+    {34, "pulsePeriodLabel", "pulsePeriodCheckBox", "pulsePeriodToCSVCheckBox", "PulsePeriod", false},
+    {35, "label_7", "pulseOnTimeCheckBox", "pulseOnTimeToCSVCheckBox", "PulseOnTime", false},
+    {36, "label_3", "pulseFrequencyCheckBox", "pulseFrequencyToCSVCheckBox", "PulseFrequency", false},
+    {37, "label_8", "pulseDutyCycleCheckBox", "pulseDutyCycleToCSVCheckBox", "PulseDutyCycle", false},
 };
 
 constexpr int noOptionIndex = 16;
@@ -146,6 +154,10 @@ void DisplaySettings::buildButtonGroups()
         auto* csv = findChild<QCheckBox*>(QLatin1String(option.csvBox));
         displayGroup[static_cast<size_t>(index)] = display;
         csvGroup[static_cast<size_t>(index)] = csv;
+        // The boxes have no text: each is named by its row and its column.
+        const QString row = findChild<QLabel*>(QLatin1String(option.label))->text();
+        display->setAccessibleName(row + QLatin1Char(' ') + ui->displayLabel->text());
+        csv->setAccessibleName(row + QLatin1Char(' ') + ui->exportLabel->text());
         // A box toggled by Space reports clicked() as one toggled by the mouse.
         connect(display, &QCheckBox::clicked, this, [this, index] { boxTicked(index); });
         connect(csv, &QCheckBox::clicked, this, [this, index] { csvBoxTicked(index); });

@@ -53,6 +53,7 @@ void Ui_PreferenceDialog::setupUi(QDialog* dialog)
     boxLayout->addWidget(label);
     questionLineEdit = new QLineEdit(QStringLiteral("Shutdown confirmation dialog message"), groupBox);
     questionLineEdit->setObjectName(QStringLiteral("questionLineEdit"));
+    label->setBuddy(questionLineEdit);
     boxLayout->addWidget(questionLineEdit);
     boxLayout->addStretch();
 

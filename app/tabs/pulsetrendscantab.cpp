@@ -103,6 +103,7 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     fitToRange(*m_averages, averagesWidth);
     m_averages->hide();
     m_averagesLabel = new QLabel(QStringLiteral("Averages"), this);
+    m_averagesLabel->setBuddy(m_averages);
     m_averagesLabel->hide();
     m_form->verticalLayout_18->addWidget(m_averagesLabel);
     m_form->verticalLayout_18->addWidget(m_averages);
@@ -141,10 +142,13 @@ void pulseTrendScanTab::buildTrendsConfig()
     for (int i = 0; i < m_trendCount; ++i) {
         m_appliedTrendModes.append(-1);
         auto* value = new EntryDoubleSpinBox;
+        // A row is named by its number and the column by its heading.
+        value->setAccessibleName(QStringLiteral("Trend %1 Value").arg(i + 1));
         value->setButtonSymbols(QAbstractSpinBox::NoButtons);
         fitToRange(*value, trendValueWidth);
         auto* unit = new QLabel;
         auto* mode = new QComboBox;
+        mode->setAccessibleName(QStringLiteral("Trend %1 Mode").arg(i + 1));
         for (int m = 0; m < modeCount; ++m) {
             mode->addItem(modeText(m));
             mode->setItemData(m, modeTip(m), Qt::ToolTipRole);
@@ -193,6 +197,7 @@ void pulseTrendScanTab::buildTriggerConfig()
                        "will be calculated automatically based of the signal peak."));
     m_levelEdit->setValidator(new EntryDoubleValidator(0, 100, 2, m_levelEdit));
     m_levelEdit->setMaximumWidth(70);
+    m_levelCaption->setBuddy(m_levelEdit);
     connect(m_levelEdit, &QLineEdit::editingFinished, this, &pulseTrendScanTab::levelisSet);
 
     m_pulseFrequency = new EntryDoubleSpinBox;
@@ -212,7 +217,9 @@ void pulseTrendScanTab::buildTriggerConfig()
     grid->addWidget(m_peakCaption, 1, 1);
     grid->addWidget(m_levelEdit, 2, 0);
     grid->addWidget(m_peakLabel, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral("Pulse Frequency")), 3, 0, 1, 3);
+    auto* pulseFrequencyLabel = new QLabel(QStringLiteral("Pulse Frequency"));
+    pulseFrequencyLabel->setBuddy(m_pulseFrequency);
+    grid->addWidget(pulseFrequencyLabel, 3, 0, 1, 3);
     grid->addWidget(m_pulseFrequency, 4, 0);
     grid->addWidget(new QLabel(QStringLiteral("[kHz]")), 4, 1);
     grid->addWidget(m_autoPulseFrequency, 4, 2);

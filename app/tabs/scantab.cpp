@@ -470,6 +470,7 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
             combo->setCurrentIndex(sensor.selectedHarmonics().value(i));
             connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &scanTab::configureSensor);
             m_form->left->addRow(label, combo);
+            label->setBuddy(combo);
             m_harmonicLabels.append(label);
             m_harmonicCombos.append(combo);
         }
@@ -479,6 +480,7 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
     m_frequencyCombo = new QComboBox(this);
     m_frequencyCombo->setMaximumWidth(200);
     m_form->freqSelectLayout->addWidget(m_frequencyCombo, 0, Qt::AlignHCenter);
+    m_form->sensorConfigIdentifierLabel->setBuddy(m_frequencyCombo);
     if (frequencies.isEmpty()) {
         m_frequencyCombo->addItem(QStringLiteral("N/A"));
         m_frequencyCombo->setEnabled(false);

@@ -207,6 +207,7 @@ bool scanTab::fitMeterGrid(int room)
         QCheckBox& box = *meterCheckBox(slot);
         box.setText(ParameterNames::shared().label(m_meterIds.at(slot)));
         box.setToolTip(QString());
+        box.setAccessibleName(QString());
     }
     const int fewest = m_parameterViewByPlot ? 1 : std::max(1, (shown + mostMeterRows - 1) / mostMeterRows);
     const int most = std::max(fewest, std::min(mostMeterColumns, shown));
@@ -396,6 +397,7 @@ void scanTab::squeezeMeterColumns(int columns, int room)
             const int beside = box.minimumSizeHint().width() - box.fontMetrics().horizontalAdvance(name);
             box.setText(box.fontMetrics().elidedText(name, Qt::ElideRight, width - beside));
             box.setToolTip(name);
+            box.setAccessibleName(name);
         }
         setMeterLabelWidth(slot, width);
         m_meterTextRooms[slot] = width;

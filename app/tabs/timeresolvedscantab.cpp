@@ -134,7 +134,9 @@ void timeResolvedScanTab::buildWindowPanel()
 
     auto addRow = [&](const QString& name, QLineEdit* edit, const QString& unit) {
         const int row = rows->rowCount();
-        rows->addWidget(new QLabel(name, panel), row, 0);
+        auto* label = new QLabel(name, panel);
+        label->setBuddy(edit);
+        rows->addWidget(label, row, 0);
         rows->addWidget(edit, row, 1);
         if (!unit.isEmpty())
             rows->addWidget(new QLabel(unit, panel), row, 2);
@@ -181,7 +183,9 @@ void timeResolvedScanTab::buildTriggerPanel()
     m_controls.level->setToolTip(
         QStringLiteral("Set the trigger level value.\r\nIf no value is indicated, the level will be "
                        "calculated automatically based of the signal peak."));
-    rows->addWidget(new QLabel(QStringLiteral("Level"), panel), 0, 0);
+    auto* levelLabel = new QLabel(QStringLiteral("Level"), panel);
+    levelLabel->setBuddy(m_controls.level);
+    rows->addWidget(levelLabel, 0, 0);
     rows->addWidget(m_controls.level, 0, 1);
     m_controls.peak = new QLabel(QStringLiteral("--.-%"), panel);
     rows->addWidget(new QLabel(QStringLiteral("Peak"), panel), 1, 0);
@@ -190,7 +194,9 @@ void timeResolvedScanTab::buildTriggerPanel()
     // Its name above it: the section is narrow.
     m_controls.pulseFrequency = newEdit(panel, 70);
     useValidator(m_controls.pulseFrequency, new EntryDoubleValidator(0, 5000, 5, m_controls.pulseFrequency));
-    rows->addWidget(new QLabel(QStringLiteral("Pulse Frequency"), panel), 2, 0, 1, 3);
+    auto* pulseFrequencyLabel = new QLabel(QStringLiteral("Pulse Frequency"), panel);
+    pulseFrequencyLabel->setBuddy(m_controls.pulseFrequency);
+    rows->addWidget(pulseFrequencyLabel, 2, 0, 1, 3);
     rows->addWidget(m_controls.pulseFrequency, 3, 0, 1, 2);
     rows->addWidget(new QLabel(QStringLiteral("[kHz]"), panel), 3, 2);
 
