@@ -3,6 +3,7 @@
 #include "app/dialogs/autosaveparsegenerator.h"
 #include "app/tabs/pulseprofilesettings.h"
 #include "app/tabs/quvixdisplaywidget.h"
+#include "app/tabs/taborder.h"
 #include "scans/basescan.h"
 #include "scans/cwscan.h"
 #include "scans/pulseprofilescan.h"
@@ -83,6 +84,7 @@ overviewTab::overviewTab(QWidget* parent)
     m_sampleRate->setPartVisible(3, false);
     m_sampleRate->setRateRowHidden(-1, true);
     m_form->sampleRateLayout->addWidget(m_sampleRate);
+    placeInTabOrderBefore(m_form->saveFolder, m_sampleRate);
 
     m_legend = new QwtPlotLegendItem;
     m_legend->attach(m_form->plot);

@@ -5,6 +5,7 @@
 
 #include "app/entryvalidator.h"
 #include "app/numberfield.h"
+#include "app/tabs/taborder.h"
 #include "scans/trenddataset.h"
 #include "sensors/quvixsensor.h"
 #include "ui_scantab.h"
@@ -107,6 +108,9 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     m_averagesLabel->hide();
     m_form->verticalLayout_18->addWidget(m_averagesLabel);
     m_form->verticalLayout_18->addWidget(m_averages);
+    placeInTabOrderAfter(
+        placeInTabOrderAfter(placeInTabOrderAfter(m_form->scanDuration, &rateSelector()), m_trendsConfigBox),
+        m_averages);
 
     buildTriggerConfig();
     m_triggerConfigBox->hide();
@@ -117,6 +121,7 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     frameLayout->addWidget(m_triggerConfigBox);
     frameLayout->addWidget(m_form->groupBox_66);
     m_form->scanConfigurationBox->layout()->addWidget(m_triggerFrame);
+    placeInTabOrderBefore(m_form->enableIonFlux, m_triggerConfigBox);
 
     loadSettings();
     buildTrendSelector();

@@ -6,6 +6,7 @@
 #include "app/numberfield.h"
 #include "app/tabs/meterrows.h"
 #include "app/tabs/sectionwidthguard.h"
+#include "app/tabs/taborder.h"
 #include "app/tabs/windowclosewatcher.h"
 #include "app/windowfilenameprompt.h"
 #include "scans/cwscan.h"
@@ -96,6 +97,7 @@ scanTab::scanTab(DisplaySettings* settings, QWidget* parent)
 
     m_rateWidget = new SampleRateWidget(this);
     m_form->verticalLayout_18->addWidget(m_rateWidget);
+    placeInTabOrderAfter(m_form->scanDuration, m_rateWidget);
     m_harmonicBox = new QGroupBox(this);
     auto* gridLayout = new QVBoxLayout(m_harmonicBox);
     m_frequencyGrid =
@@ -471,6 +473,9 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
             connect(combo, qOverload<int>(&QComboBox::currentIndexChanged), this, &scanTab::configureSensor);
             m_form->left->addRow(label, combo);
             label->setBuddy(combo);
+            QWidget* previous = m_harmonicCombos.isEmpty() ? static_cast<QWidget*>(m_form->setSensorNick)
+                                                           : m_harmonicCombos.last();
+            placeInTabOrderAfter(previous, combo);
             m_harmonicLabels.append(label);
             m_harmonicCombos.append(combo);
         }
@@ -481,6 +486,7 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
     m_frequencyCombo->setMaximumWidth(200);
     m_form->freqSelectLayout->addWidget(m_frequencyCombo, 0, Qt::AlignHCenter);
     m_form->sensorConfigIdentifierLabel->setBuddy(m_frequencyCombo);
+    placeInTabOrderAfter(m_form->setSensorNick, m_frequencyCombo);
     if (frequencies.isEmpty()) {
         m_frequencyCombo->addItem(QStringLiteral("N/A"));
         m_frequencyCombo->setEnabled(false);

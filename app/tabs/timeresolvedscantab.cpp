@@ -5,6 +5,7 @@
 #include "app/numberfield.h"
 #include "app/tabs/editwidth.h"
 #include "app/tabs/metertext.h"
+#include "app/tabs/taborder.h"
 #include "scans/pulseprofilescan.h"
 #include "sensors/quvixsensor.h"
 #include "ui_scantab.h"
@@ -156,6 +157,7 @@ void timeResolvedScanTab::buildWindowPanel()
     m_controls.autoset = new QPushButton(QStringLiteral("Autoset"), panel);
     layout->addWidget(m_controls.autoset);
     m_form->verticalLayout_19->insertWidget(0, panel);
+    placeInTabOrderBefore(m_form->scanDuration, panel);
     m_controls.windowPanel = panel;
 }
 
@@ -202,6 +204,7 @@ void timeResolvedScanTab::buildTriggerPanel()
 
     // Beside the window, between it and the ion-flux column.
     m_form->horizontalLayout_10->insertWidget(1, panel);
+    placeInTabOrderBefore(m_form->enableIonFlux, panel);
     m_controls.triggerPanel = panel;
 }
 

@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QHash>
+#include <QPair>
 #include <QPointer>
 #include <QTest>
 #include <QThread>
@@ -128,6 +130,72 @@ TEST_F(MainWindowWithATwoFrequencySensor, EveryFieldIsAnnouncedByItsLabel)
                                                            &pattern, &autostart, &ionFlux, &preferences})
         misnamed += fieldnames::misnamedFields(*dialog);
     EXPECT_TRUE(misnamed.isEmpty()) << misnamed.size() << " fields:\n" << qPrintable(misnamed.join('\n'));
+}
+
+// The place of each widget in the window's Tab chain, counted from `start`.
+QHash<const QWidget*, int> tabChainFrom(QWidget& start)
+{
+    QHash<const QWidget*, int> places;
+    QWidget* widget = &start;
+    do {
+        places.insert(widget, places.size());
+        widget = widget->nextInFocusChain();
+    } while (widget && widget != &start);
+    return places;
+}
+
+// Whether Tab reaches the widgets in the order given, each named by what
+// the test calls it.
+void expectTabOrder(QWidget& tab, const QList<QPair<const char*, const QWidget*>>& order)
+{
+    const QHash<const QWidget*, int> places = tabChainFrom(tab);
+    for (int i = 1; i < order.size(); ++i) {
+        ASSERT_NE(order[i - 1].second, nullptr) << order[i - 1].first;
+        ASSERT_NE(order[i].second, nullptr) << order[i].first;
+        EXPECT_LT(places.value(order[i - 1].second, -1), places.value(order[i].second, -1))
+            << order[i - 1].first << " comes after " << order[i].first;
+    }
+}
+
+// Fields the tabs add to their forms' layouts come where the layout shows
+// them, not after the plot and the start buttons.
+TEST_F(MainWindowWithATwoFrequencySensor, TabFollowsTheLayoutOfEachTab)
+{
+    for (scanTab* tab : tabs()) {
+        SCOPED_TRACE(tab->metaObject()->className());
+        const Ui_scanTab& form = tab->form();
+        expectTabOrder(*tab, {{"Active Sensor", form.sensorList},
+                              {"first harmonics", tab->harmonicCombos().value(0)},
+                              {"second harmonics", tab->harmonicCombos().value(1)},
+                              {"V lock", form.vLock},
+                              {"Scan Duration", form.scanDuration},
+                              {"Sample Rate", fieldnames::fieldNamed(*tab, QStringLiteral("Sample Rate"))},
+                              {"Ion Flux", form.enableIonFlux},
+                              {"Start Scan", form.startScan},
+                              {"Wafer Lot", form.waferLot}});
+    }
+    expectTabOrder(
+        *window->pulseTrend(),
+        {{"Sample Rate", fieldnames::fieldNamed(*window->pulseTrend(), QStringLiteral("Sample Rate"))},
+         {"Trend 1", fieldnames::fieldNamed(*window->pulseTrend(), QStringLiteral("Trend 1 Value"))},
+         {"Averages", fieldnames::fieldNamed(*window->pulseTrend(), QStringLiteral("Averages"))},
+         {"Level", fieldnames::fieldNamed(*window->pulseTrend(), QStringLiteral("Level"))},
+         {"Ion Flux", window->pulseTrend()->form().enableIonFlux},
+         {"Start Scan", window->pulseTrend()->form().startScan}});
+    expectTabOrder(
+        *window->timeResolved(),
+        {{"Start Time", fieldnames::fieldNamed(*window->timeResolved(), QStringLiteral("Start Time"))},
+         {"Averages", fieldnames::fieldNamed(*window->timeResolved(), QStringLiteral("Averages"))},
+         {"Scan Duration", window->timeResolved()->form().scanDuration},
+         {"Level", fieldnames::fieldNamed(*window->timeResolved(), QStringLiteral("Level"))},
+         {"Ion Flux", window->timeResolved()->form().enableIonFlux},
+         {"Start Scan", window->timeResolved()->form().startScan}});
+    overviewTab& overview = *window->overview();
+    expectTabOrder(overview,
+                   {{"Plot", overview.form().valueBox},
+                    {"Sample Rate", fieldnames::fieldNamed(overview, QStringLiteral("Sample Rate"))},
+                    {"Save Folder", overview.form().saveFolder},
+                    {"Start", overview.form().startScanButton}});
 }
 
 } // namespace

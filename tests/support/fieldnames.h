@@ -103,4 +103,17 @@ inline QStringList misnamedFields(QWidget& root)
     return misnamed;
 }
 
+// The field under `root` that its label or its own name calls `name`; none
+// where no field is so named.
+inline QWidget* fieldNamed(QWidget& root, const QString& name)
+{
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        const QLabel* label = buddyOf(*widget);
+        if (isField(*widget) &&
+            (widget->accessibleName() == name || (label && withoutMnemonic(label->text()) == name)))
+            return widget;
+    }
+    return nullptr;
+}
+
 } // namespace fieldnames
