@@ -19,6 +19,17 @@ class AddNetworkSensorFormTest : public ::testing::Test
 protected:
     AddNetworkSensorFormTest() { form.setupUi(&dialog); }
 
+    // Two sensors, each with its name and address.
+    void fillTwoRows()
+    {
+        QTableWidget* table = form.sensorTable;
+        table->setRowCount(2);
+        for (int row = 0; row < 2; ++row) {
+            table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("S%1").arg(row)));
+            table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("192.0.2.%1").arg(row + 2)));
+        }
+    }
+
     QDialog dialog;
     Ui_addNetworkSensorDialog form;
 };
@@ -59,11 +70,7 @@ TEST_F(AddNetworkSensorFormTest, StartsEmptyWithPlaceholdersAndADisabledOk)
 TEST_F(AddNetworkSensorFormTest, TableSelectsWholeRowsAndNeverEdits)
 {
     QTableWidget* table = form.sensorTable;
-    table->setRowCount(2);
-    for (int row = 0; row < 2; ++row) {
-        table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("S%1").arg(row)));
-        table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("192.0.2.%1").arg(row + 2)));
-    }
+    fillTwoRows();
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 20000));
 
@@ -85,11 +92,7 @@ TEST_F(AddNetworkSensorFormTest, TableSelectsWholeRowsAndNeverEdits)
 TEST_F(AddNetworkSensorFormTest, TheKeyboardLeavesTheTableByTabAndMovesBetweenRowsByArrows)
 {
     QTableWidget* table = form.sensorTable;
-    table->setRowCount(2);
-    for (int row = 0; row < 2; ++row) {
-        table->setItem(row, 0, new QTableWidgetItem(QStringLiteral("S%1").arg(row)));
-        table->setItem(row, 1, new QTableWidgetItem(QStringLiteral("192.0.2.%1").arg(row + 2)));
-    }
+    fillTwoRows();
     form.okButton->setEnabled(true);
     dialog.show();
     QApplication::setActiveWindow(&dialog);
