@@ -468,6 +468,12 @@ void DisplaySettings::on_pbApply_clicked()
     const int choice = ui->delimiterComboBox->currentIndex();
     const QString delimiter = choice >= 0 ? m_delimiterChoices.at(choice) : csvDelimiter;
     m_displayFlags = m_pendingDisplayFlags;
+    // A preset with nothing displayed leaves no CSV box ticked; applied as it
+    // is, every export and autosave would hold its time column only.
+    if (countOf(m_pendingCsvFlags) == 0) {
+        m_pendingCsvFlags = defaultCsvFlags();
+        showCsvFlags();
+    }
     m_csvFlags = m_pendingCsvFlags;
     publishCsvOptions(delimiter, csvUseShortNames, csvUseFullTimestamp);
     enableBoxesForCount();

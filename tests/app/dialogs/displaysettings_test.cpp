@@ -367,6 +367,24 @@ TEST_F(DisplaySettingsTest, AStoredSetOfMoreThanEightDropsTheHighestIndices)
     EXPECT_EQ(dialog.displayFlags(), flagsOf({0, 1, 2, 3, 4, 5, 11, 33}));
 }
 
+TEST_F(DisplaySettingsTest, AnEmptyPresetAppliedKeepsTheDefaultCsvColumns)
+{
+    storeDisplayed({});
+    DisplaySettings dialog;
+    choosePreset(dialog, QStringLiteral("Custom")); // nothing displayed: no CSV box ticked
+    ASSERT_EQ(dialog.pendingCsvFlags(), flagsOf({}));
+    child<QPushButton>(dialog, QStringLiteral("pbApply"))->click();
+    DisplaySettings::OptionFlags defaults{};
+    for (int index : usedIndices)
+        defaults[static_cast<size_t>(index)] = true;
+    EXPECT_EQ(dialog.pendingCsvFlags(), defaults);
+    for (int index : usedIndices)
+        EXPECT_TRUE(dialog.isCsvOptionEnabled(index)) << index;
+    EXPECT_TRUE(csvBox(dialog, 3)->isChecked());
+    DisplaySettings reopened;
+    EXPECT_EQ(reopened.pendingCsvFlags(), defaults);
+}
+
 struct StoredCsvCase {
     const char* name;
     std::vector<const char*> stored; // the Csv_ keys stored on, every other one off
