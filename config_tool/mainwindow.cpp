@@ -43,7 +43,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(m_form->pushButton, &QPushButton::clicked, this, &MainWindow::sendSensorData);
     connect(m_form->useDHCP, &QCheckBox::clicked, this, &MainWindow::dhcpCheck);
     connect(m_form->bntTavi, &QPushButton::clicked, this, &MainWindow::setTavi);
-    connect(m_form->b_resetBootMenu, &QPushButton::released, this, &MainWindow::resetBootMenu);
+    // A press that leaves the button before its release is a cancelled click:
+    // only a completed click may erase anything.
+    connect(m_form->b_resetBootMenu, &QPushButton::clicked, this, &MainWindow::resetBootMenu);
     auto* chooser = new QShortcut(QKeySequence("Ctrl+O"), this);
     chooser->setContext(Qt::WindowShortcut);
     connect(chooser, &QShortcut::activated, this, &MainWindow::chooseQuvix);
@@ -96,7 +98,7 @@ template <typename Show> bool MainWindow::withPollPaused(Show show)
     return m_connected && m_sensor == shown && m_sensor && m_device && m_device->isOpen();
 }
 
-std::unique_ptr<quvix2_base> MainWindow::openChosenOrFirstSensor()
+std::unique_ptr<quvix2_base> MainWindow::openChosenOrFirstSensor(QString* serial)
 {
     std::vector<SensorListEntry> list;
     listSensors(list);
@@ -104,12 +106,14 @@ std::unique_ptr<quvix2_base> MainWindow::openChosenOrFirstSensor()
         return nullptr;
     if (!m_chosenSerial.isEmpty()) {
         qDebug() << "Opening selected Sensor";
+        *serial = m_chosenSerial;
         return openSensor(m_chosenSerial.toUtf8().constData());
     }
     qDebug() << "Opening first available Sensor";
     for (const SensorListEntry& entry : list) {
         if (!entry.available)
             continue;
+        *serial = QString::fromLatin1(entry.serial);
         if (std::unique_ptr<quvix2_base> device = openSensor(entry.serial))
             return device;
     }
@@ -135,7 +139,8 @@ void MainWindow::timer_func()
     listSensors(list);
     if (list.empty())
         return;
-    std::unique_ptr<quvix2_base> device = openChosenOrFirstSensor();
+    QString serial;
+    std::unique_ptr<quvix2_base> device = openChosenOrFirstSensor(&serial);
     if (!device) {
         qDebug() << "Failed to open Sensor";
         return;
@@ -152,6 +157,7 @@ void MainWindow::timer_func()
     m_switchRequested = false;
     m_device = std::move(device);
     m_record = std::move(record);
+    m_openSerial = serial;
     m_connected = true;
     emit newSensor(m_record.get());
 }
@@ -397,9 +403,23 @@ void MainWindow::reportWrite(bool written)
     });
 }
 
+bool MainWindow::confirmBootMenuReset()
+{
+    const QString text = QString("Reset the boot menu of sensor %1?\n\n"
+                                 "This erases the 64 bytes of boot menu stored on the sensor; "
+                                 "they cannot be restored.")
+                             .arg(m_openSerial);
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    const bool stillShown = withPollPaused([this, &text, &answer] {
+        answer = QMessageBox::question(this, "Reset Boot Menu", text, QMessageBox::Yes | QMessageBox::Cancel,
+                                       QMessageBox::Cancel);
+    });
+    return stillShown && answer == QMessageBox::Yes;
+}
+
 void MainWindow::resetBootMenu()
 {
-    if (!m_sensor)
+    if (!m_sensor || !confirmBootMenuReset())
         return;
     qDebug() << "Sending reset boot menu";
     statusBar()->showMessage("Sending..", kSendingStatusMs);

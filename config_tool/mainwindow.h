@@ -48,10 +48,13 @@ private slots:
     void resetBootMenu();
 
 private:
-    std::unique_ptr<quvix2_base> openChosenOrFirstSensor();
+    // The USB serial of the sensor tried last goes to serial.
+    std::unique_ptr<quvix2_base> openChosenOrFirstSensor(QString* serial);
     bool validateAddresses();
     bool validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics);
     void storeFrequencySelection();
+    // Asks whether to erase the open sensor's boot menu; Cancel is the default.
+    bool confirmBootMenuReset();
     void reportWrite(bool written);
     // The result of a send; when only one block was stored, says which and
     // shows what the sensor holds.
@@ -65,6 +68,8 @@ private:
     bool m_connected = false;
     Sensor* m_sensor = nullptr;
     QString m_chosenSerial;
+    // The USB serial of the open sensor.
+    QString m_openSerial;
     bool m_switchRequested = false;
     QStringList m_frequencyTexts;
     bool m_pollPaused = false;

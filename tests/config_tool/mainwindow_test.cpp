@@ -24,6 +24,7 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -45,6 +46,7 @@ public:
     }
     QStringList texts;
     QString choice;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::NoButton;
     // Runs while a message box is still open, before it is answered.
     std::function<void(const QString& text)> whileOpen;
 
@@ -59,7 +61,7 @@ private:
                 whileOpen = nullptr;
                 hook(box->text());
             }
-            box->done(QMessageBox::Ok);
+            answer(box);
         } else if (auto* chooser = qobject_cast<StringListDlg*>(modal)) {
             texts << "chooser: " + QStringList([chooser] {
                                        QStringList items;
@@ -70,6 +72,18 @@ private:
                                        .join(",");
             chooser->selectedQuvix->setText(choice);
             chooser->accept();
+        }
+    }
+    // A question is answered with questionAnswer, or with Return (its
+    // default button) when that is NoButton; any other box is confirmed.
+    void answer(QMessageBox* box)
+    {
+        if (!(box->standardButtons() & QMessageBox::Yes)) {
+            box->done(QMessageBox::Ok);
+        } else if (questionAnswer == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            box->button(questionAnswer)->click();
         }
     }
     QTimer m_timer;
@@ -416,20 +430,43 @@ TEST_F(MainWindowTest, EmptyProductIdIsWrittenAsTheDefault)
     EXPECT_EQ(sensors.memory("a").left(8), QByteArray("RE201\0\0\0", 8));
 }
 
-TEST_F(MainWindowTest, ResetBootMenuErasesItAtOnce)
+// A press that leaves the button before its release writes nothing; a
+// completed click asks first, naming the sensor, and only Yes erases.
+TEST_F(MainWindowTest, ResetBootMenuErasesOnlyAfterAConfirmedClick)
 {
-    plug("a", "QX1", demoImage(0xC000023C));
+    QByteArray image = demoImage(0xC000023C);
+    const QByteArray bootMenu = QByteArray("boot menu entries ").repeated(4).left(64);
+    image.replace(0x3000, 64, bootMenu);
+    plug("a", "QX1", image);
     start();
     ASSERT_TRUE(waitForSensor(true));
-    QTest::mouseClick(widget<QPushButton>("b_resetBootMenu"), Qt::LeftButton);
+    sensors.clearCommands();
+    auto* button = widget<QPushButton>("b_resetBootMenu");
+    const QPoint inside = button->rect().center();
+    const QPoint outside(button->width() + 20, inside.y());
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, inside);
+    QMouseEvent leave(QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &leave);
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_TRUE(responder.texts.isEmpty()) << "a cancelled click asks nothing";
+    EXPECT_EQ(sensors.memory("a").mid(0x3000, 64), bootMenu);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(responder.texts.first().startsWith("Reset Boot Menu: Reset the boot menu of sensor QX1?"))
+        << responder.texts.first().toStdString();
+
+    responder.questionAnswer = QMessageBox::Yes;
+    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
     EXPECT_EQ(sensors.memory("a").mid(0x3000, 64), QByteArray(64, char(0xFF)));
-    EXPECT_TRUE(responder.texts.isEmpty()) << "no question asked";
+    EXPECT_EQ(memoryWrites(), 1) << "only the confirmed click wrote";
 
     sensors.setSetting("a", "failwrite_after", "0");
-    QTest::mouseClick(widget<QPushButton>("b_resetBootMenu"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
-    EXPECT_EQ(responder.texts.first(), "Error: Writing calibration data to device failed.");
+    responder.texts.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+    EXPECT_EQ(responder.texts.at(1), "Error: Writing calibration data to device failed.");
 }
 
 TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
@@ -547,7 +584,8 @@ TEST_F(MainWindowTest, ASensorLostBehindTheSendBoxFailsTheSendCleanly)
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); }, 30000));
+        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); },
+        30000));
     EXPECT_TRUE(waitForSensor(false, 10000)) << "the next poll drops the sensor";
 }
 
