@@ -1,8 +1,6 @@
 #include "mainwindow.h"
 
 #include "frequencytext.h"
-#include "opensensor.h"
-#include "platform/pause.h"
 #include "sensor.h"
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
@@ -13,12 +11,9 @@
 #include <QIntValidator>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QTimer>
+#include <QThread>
 
 namespace {
-
-constexpr int kCalibrationSettleMs = 10;
-constexpr int kSendingStatusMs = 1000;
 
 const char* const kSendWarning =
     "In order to correctly write the config to the sensor, you must power cycle it once the software has "
@@ -37,8 +32,6 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->lbBuild->setText(QString("Build %1").arg(kBuildNumber));
     m_connected = false;
 
-    m_pollTimer = std::make_unique<QTimer>();
-    connect(m_pollTimer.get(), &QTimer::timeout, this, &MainWindow::timer_func);
     connect(this, &MainWindow::newSensor, this, &MainWindow::sensorConnected);
     connect(m_form->pushButton, &QPushButton::clicked, this, &MainWindow::sendSensorData);
     connect(m_form->useDHCP, &QCheckBox::clicked, this, &MainWindow::dhcpCheck);
@@ -70,16 +63,33 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->temperatureCoeffY->setValidator(new QIntValidator(-5000, 5000, this));
     m_form->defaultFreq->setValidator(new QIntValidator(0, 255, this));
     m_form->defaultHarms->setValidator(new QIntValidator(0, 255, this));
-    m_pollTimer->start(kPollPeriodMs);
+    startWorker();
+}
+
+void MainWindow::startWorker()
+{
+    m_workerThread = std::make_unique<QThread>();
+    m_workerThread->setObjectName("SensorWorker");
+    m_worker = new SensorWorker;
+    m_worker->moveToThread(m_workerThread.get());
+    connect(m_worker, &SensorWorker::sensorOpened, this, &MainWindow::sensorOpened);
+    connect(m_worker, &SensorWorker::sensorDropped, this, &MainWindow::sensorDropped);
+    connect(m_worker, &SensorWorker::sensorSilent, this, &MainWindow::sensorSilent);
+    connect(m_worker, &SensorWorker::sensorsListed, this, &MainWindow::showChooser);
+    connect(m_worker, &SensorWorker::sendFinished, this, &MainWindow::sendFinished);
+    connect(m_worker, &SensorWorker::eraseFinished, this, &MainWindow::eraseFinished);
+    connect(m_workerThread.get(), &QThread::started, m_worker, &SensorWorker::start);
+    m_workerThread->start();
 }
 
 MainWindow::~MainWindow()
 {
-    m_pollTimer->stop();
+    // Waits for a send the worker is making, then has it close the sensor.
+    QMetaObject::invokeMethod(m_worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+    m_workerThread->quit();
+    m_workerThread->wait();
+    delete m_worker;
     delete m_form;
-    // Closing the device sends it back to normal mode and frees its lock.
-    m_record.reset();
-    m_device.reset();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -89,77 +99,47 @@ void MainWindow::changeEvent(QEvent* event)
         m_form->retranslateUi(this);
 }
 
+void MainWindow::pausePoll()
+{
+    if (m_pollPauses++ == 0)
+        m_worker->setPollPaused(true);
+}
+
+void MainWindow::resumePoll()
+{
+    if (--m_pollPauses == 0)
+        m_worker->setPollPaused(false);
+}
+
 template <typename Show> bool MainWindow::withPollPaused(Show show)
 {
-    const Sensor* shown = m_sensor;
-    m_pollPaused = true;
+    const quint64 shown = m_generation;
+    pausePoll();
     show();
-    m_pollPaused = false;
-    return m_connected && m_sensor == shown && m_sensor && m_device && m_device->isOpen();
+    resumePoll();
+    return m_connected && m_sensor && m_generation == shown;
 }
 
-std::unique_ptr<quvix2_base> MainWindow::openChosenOrFirstSensor(QString* serial)
+void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, const Sensor& record)
 {
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    if (list.empty())
-        return nullptr;
-    if (!m_chosenSerial.isEmpty()) {
-        qDebug() << "Opening selected Sensor";
-        *serial = m_chosenSerial;
-        return openSensor(m_chosenSerial.toUtf8().constData());
-    }
-    qDebug() << "Opening first available Sensor";
-    for (const SensorListEntry& entry : list) {
-        if (!entry.available)
-            continue;
-        *serial = QString::fromLatin1(entry.serial);
-        if (std::unique_ptr<quvix2_base> device = openSensor(entry.serial))
-            return device;
-    }
-    return nullptr;
-}
-
-void MainWindow::timer_func()
-{
-    if (m_pollPaused)
-        return;
-    if (m_connected) {
-        if (!m_switchRequested && m_sensor->refresh())
-            return;
-        const bool switching = m_switchRequested;
-        m_switchRequested = false;
-        if (switching && m_device)
-            m_device->close();
-        sensorDisconnected();
-        qDebug() << "Disconnected Sensor";
-        return;
-    }
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    if (list.empty())
-        return;
-    QString serial;
-    std::unique_ptr<quvix2_base> device = openChosenOrFirstSensor(&serial);
-    if (!device) {
-        qDebug() << "Failed to open Sensor";
-        return;
-    }
-    device->enterCalibrationMode();
-    Pause::milliseconds(kCalibrationSettleMs);
-    auto record = std::make_unique<Sensor>(device.get());
-    if (!record->isValid()) {
-        qDebug() << "Sensor not valid";
-        return;
-    }
-    qDebug() << "Sensor opened.";
-    // The choice is fulfilled: it must not close this sensor again.
-    m_switchRequested = false;
-    m_device = std::move(device);
-    m_record = std::move(record);
-    m_openSerial = serial;
+    m_generation = generation;
+    m_openSerial = usbSerial;
+    m_record = std::make_unique<Sensor>(record);
     m_connected = true;
+    statusBar()->clearMessage();
     emit newSensor(m_record.get());
+}
+
+void MainWindow::sensorDropped(quint64 generation)
+{
+    if (generation == m_generation && m_connected)
+        sensorDisconnected();
+}
+
+void MainWindow::sensorSilent(const QString& usbSerial, bool stoppedAnswering)
+{
+    statusBar()->showMessage(stoppedAnswering ? QString("Sensor %1 stopped answering.").arg(usbSerial)
+                                              : QString("Sensor %1 does not answer.").arg(usbSerial));
 }
 
 void MainWindow::sensorConnected(Sensor* record)
@@ -248,7 +228,6 @@ void MainWindow::sensorDisconnected()
     m_connected = false;
     m_sensor = nullptr;
     m_record.reset();
-    m_device.reset();
 }
 
 void MainWindow::dhcpCheck(bool checked)
@@ -361,12 +340,43 @@ void MainWindow::sendSensorData()
                          address(m_form->nmEdit), address(m_form->gwEdit), address(m_form->dnsEdit));
     m_sensor->setBootDefaults(frequencyRow, harmonics);
     storeFrequencySelection();
-    reportSend(m_sensor->writeBlocks());
+    beginDeviceWork();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
+        worker->send(generation, edited);
+    });
 }
 
-void MainWindow::reportSend(const Sensor::BlockWrites& writes)
+void MainWindow::beginDeviceWork()
 {
-    if (writes.complete() || (!writes.identityStored && !writes.networkStored)) {
+    pausePoll();
+    statusBar()->showMessage("Sending..");
+    m_form->pushButton->setEnabled(false);
+    m_form->b_resetBootMenu->setEnabled(false);
+}
+
+void MainWindow::endDeviceWork()
+{
+    resumePoll();
+    statusBar()->clearMessage();
+    m_form->pushButton->setEnabled(m_connected);
+    m_form->b_resetBootMenu->setEnabled(m_connected);
+}
+
+void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult& result)
+{
+    endDeviceWork();
+    if (generation == m_generation && m_connected && (result.writes.complete() || result.readBack)) {
+        *m_record = result.record;
+        if (result.readBack)
+            sensorConnected(m_record.get());
+    }
+    reportSend(result);
+}
+
+void MainWindow::reportSend(const SensorWorker::SendResult& result)
+{
+    const Sensor::BlockWrites& writes = result.writes;
+    if (!writes.partlyStored()) {
         reportWrite(writes.complete());
         return;
     }
@@ -379,16 +389,13 @@ void MainWindow::reportSend(const Sensor::BlockWrites& writes)
               "other settings were stored."
             : "Writing the boot and identity settings to the sensor failed; the network addresses "
               "were stored.";
-    if (m_sensor->readBack()) {
-        sensorConnected(m_sensor);
+    if (result.readBack)
         text += " The window now shows what the sensor holds.";
-    }
     withPollPaused([&text] {
         QMessageBox box(QMessageBox::Warning, "Error", text, QMessageBox::Ok);
         box.exec();
     });
 }
-
 void MainWindow::reportWrite(bool written)
 {
     if (written) {
@@ -421,18 +428,24 @@ void MainWindow::resetBootMenu()
 {
     if (!m_sensor || !confirmBootMenuReset())
         return;
-    qDebug() << "Sending reset boot menu";
-    statusBar()->showMessage("Sending..", kSendingStatusMs);
-    reportWrite(m_sensor->eraseBootMenu());
+    beginDeviceWork();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, generation = m_generation] { worker->eraseBootMenu(generation); });
+}
+
+void MainWindow::eraseFinished(quint64, bool erased)
+{
+    endDeviceWork();
+    reportWrite(erased);
 }
 
 void MainWindow::chooseQuvix()
 {
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    QStringList serials;
-    for (const SensorListEntry& entry : list)
-        serials << QString::fromLatin1(entry.serial);
+    QMetaObject::invokeMethod(m_worker, &SensorWorker::listSerials);
+}
+
+void MainWindow::showChooser(const QStringList& serials)
+{
     StringListDlg chooser(nullptr);
     chooser.setList(serials);
     chooser.setWindowTitle("Select Quvix");
@@ -440,7 +453,7 @@ void MainWindow::chooseQuvix()
     withPollPaused([&chooser, &accepted] { accepted = chooser.exec() == QDialog::Accepted; });
     if (!accepted)
         return;
-    m_chosenSerial = chooser.selectedText();
-    m_switchRequested = true;
-    m_form->selectedSerial->setText(m_chosenSerial);
+    const QString serial = chooser.selectedText();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
+    m_form->selectedSerial->setText(serial);
 }

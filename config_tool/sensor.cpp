@@ -26,6 +26,19 @@ Sensor::Sensor(quvix2_base* device)
         m_device->close();
 }
 
+Sensor Sensor::detached() const
+{
+    Sensor copy = *this;
+    copy.m_device = nullptr;
+    return copy;
+}
+
+void Sensor::adoptSettings(const Sensor& edited)
+{
+    std::copy(edited.m_memory, edited.m_memory + kImageSize, m_memory);
+    m_frequencies = edited.m_frequencies;
+}
+
 bool Sensor::readImage(uint8_t* image, SensorFrequency* triple, bool* tripleRead) const
 {
     bool read = m_device && m_device->readMemory(0, 32, image);

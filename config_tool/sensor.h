@@ -2,6 +2,7 @@
 
 #include "sensorfrequency.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -12,12 +13,23 @@ class quvix2_base;
 // block (memory bytes 0-45 and 48-67) and of its frequency triple, with one
 // accessor per field. Setters change the copy only; writeIdentity() sends
 // the block back. The record never owns or deletes the device; an invalid
-// record has already closed it. GUI thread only.
+// record has already closed it. A record is used by one thread at a time:
+// the sensor worker's record, bound to its device, on the worker's thread;
+// the detached copies the window shows and edits on the GUI thread.
 class Sensor
 {
 public:
+    // An empty, invalid record without a device.
+    Sensor() = default;
     // Reads the sensor; isValid() tells whether every read succeeded.
     explicit Sensor(quvix2_base* device);
+
+    // A copy of the values without the device: it can be handed to another
+    // thread, and nothing done with it reaches the sensor.
+    Sensor detached() const;
+    // Takes every value of the memory image and the triple from edited,
+    // keeping this record's device.
+    void adoptSettings(const Sensor& edited);
 
     bool isValid() const { return m_valid; }
     quvix2_base* device() const { return m_device; }
@@ -78,6 +90,7 @@ public:
         bool identityStored = false; // bytes 0-45: identity, analog and boot settings
         bool networkStored = false;  // bytes 48-63: the four addresses
         bool complete() const { return identityStored && networkStored; }
+        bool partlyStored() const { return identityStored != networkStored; }
     };
     // Writes bytes 0-45 and 48-63 back, the second even when the first failed.
     BlockWrites writeBlocks();
@@ -111,8 +124,10 @@ private:
     void putU16(int offset, uint16_t value);
     void putU32(int offset, uint32_t value);
 
-    bool m_valid = true;
-    quvix2_base* m_device;
+    bool m_valid = false;
+    quvix2_base* m_device = nullptr;
     uint8_t m_memory[kImageSize] = {};
     SensorFrequency m_frequencies;
 };
+
+Q_DECLARE_METATYPE(Sensor)

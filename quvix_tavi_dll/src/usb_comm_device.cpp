@@ -316,9 +316,9 @@ bool requestSensorInfo(usb_comm_device& device, uint8_t* buffer, int* length)
         if (!device.read_packet(frame, &frameSize))
             return false;
     } while (frame[0] != 'i');
+    *length = frameSize;
     if (frameSize > kMaxInfoFrameSize)
         return false;
-    *length = frameSize;
     std::memcpy(buffer, frame, static_cast<size_t>(frameSize));
     return true;
 }

@@ -100,6 +100,7 @@ private:
 
 // Asks for the info record ('i') and copies the 'i' frame, header included,
 // into buffer (at least kMaxInfoFrameSize bytes). False for a null
-// transport, a failed exchange or a frame longer than kMaxInfoFrameSize.
+// transport, a failed exchange or a frame longer than kMaxInfoFrameSize,
+// whose size *length then holds; without a frame *length is left alone.
 bool requestSensorInfo(usb_comm_device& device, uint8_t* buffer, int* length);
 bool requestSensorInfo(usb_comm_device* device, uint8_t* buffer, int* length);

@@ -10,6 +10,8 @@
 #include "sensors/ipv4text.h"
 #include "simulatedsensors.h"
 #include "stringlistdlg.h"
+#include "support/eventloopgap.h"
+#include "support/sanitizedbuild.h"
 #include "ui_mainwindow.h"
 #include "usb_comm_device.h"
 
@@ -156,6 +158,15 @@ protected:
     {
         window = std::make_unique<MainWindow>();
         window->show();
+    }
+
+    // Shown and painted once, so that a stretch measured from now on is the
+    // window's own work rather than the first paint's font loading.
+    void startPainted()
+    {
+        start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(50);
     }
 
     void send()
@@ -600,4 +611,95 @@ TEST_F(MainWindowTest, ClosingLeavesTheSensorInNormalModeAndFree)
     EXPECT_EQ(commands[commands.size() - 2].letter, 'N');
     EXPECT_EQ(commands.back().letter, '*');
     EXPECT_EQ(NamedMutex::probe(sensorLockName("QX1")), NamedMutex::Presence::Free);
+}
+
+namespace {
+
+// The longest the window's event loop may stand still while the sensor is
+// slow. A window that waits for the sensor stands still for a 1.5 s
+// time-out at each exchange; one that leaves the sensor to its worker turns
+// within a few milliseconds on a quiet machine, and the bound leaves room
+// for a machine shared with builds and for the sanitizers' slower paints.
+#ifdef QUVIX_SANITIZED
+constexpr qint64 kTurningLimitMs = 750;
+#else
+constexpr qint64 kTurningLimitMs = 400;
+#endif
+
+int infoRequests(const SimulatedSensors& sensors)
+{
+    int requests = 0;
+    for (const auto& command : sensors.commands())
+        requests += command.letter == 'i';
+    return requests;
+}
+
+struct SilenceCase {
+    const char* name;
+    const char* key; // the fault switch
+    const char* value;
+    bool whileOpen; // set once the sensor is shown, else from the start
+    const char* status;
+};
+
+class SlowSensorTest : public MainWindowTest, public ::testing::WithParamInterface<SilenceCase>
+{
+};
+
+} // namespace
+
+// A sensor that never answers or answers past the time-out, from the start
+// or once shown: the window keeps turning, says so, and shows the sensor
+// again once it answers.
+TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
+{
+    const SilenceCase& c = GetParam();
+    plug("a", "QX1", demoImage(0xC000023C));
+    if (!c.whileOpen)
+        sensors.setSetting("a", c.key, c.value);
+    ASSERT_NO_FATAL_FAILURE(startPainted());
+    if (c.whileOpen) {
+        ASSERT_TRUE(waitForSensor(true));
+        sensors.setSetting("a", c.key, c.value);
+    }
+    EventLoopGap gap;
+    ASSERT_TRUE(waitForStatus(c.status, 30000)) << window->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+    // Two more attempts to reach it keep the window turning and the words.
+    sensors.clearCommands();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
+    EXPECT_EQ(window->statusBar()->currentMessage(), c.status);
+    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+
+    sensors.setSetting("a", c.key, "0");
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowSensorTest,
+    ::testing::Values(SilenceCase{"NeverAnswers", "silent", "1", false, "Sensor QX1 does not answer."},
+                      SilenceCase{"AnswersLate", "reply_delay", "1600", false, "Sensor QX1 does not answer."},
+                      SilenceCase{"StopsAnswering", "silent", "1", true, "Sensor QX1 stopped answering."},
+                      SilenceCase{"TurnsLate", "reply_delay", "1600", true, "Sensor QX1 stopped answering."}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// A sensor that answers slowly but within the time-out is shown and
+// written; the window keeps turning and shows the send while it runs.
+TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    sensors.setSetting("a", "reply_delay", "300");
+    ASSERT_NO_FATAL_FAILURE(startPainted());
+    EventLoopGap gap;
+    ASSERT_TRUE(waitForSensor(true));
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.77");
+    send();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>("b_resetBootMenu")->isEnabled());
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
+    EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
+    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
 }

@@ -207,7 +207,7 @@ TEST_F(TransportTest, InfoRequestSkipsOtherFramesAndLimitsTheFrameLength)
     sensors.setSetting("a", "info_length", "128");
     length = 0;
     EXPECT_FALSE(requestSensorInfo(*device, info, &length));
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(length, 131) << "the refused frame's size tells a long record from silence";
     EXPECT_FALSE(requestSensorInfo(static_cast<usb_comm_device*>(nullptr), info, &length));
 }
 
