@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "frequencytext.h"
+#include "sendreport.h"
 #include "sensor.h"
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
@@ -375,37 +376,16 @@ void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult
 
 void MainWindow::reportSend(const SensorWorker::SendResult& result)
 {
-    const Sensor::BlockWrites& writes = result.writes;
-    if (!writes.partlyStored()) {
-        reportWrite(writes.complete());
-        return;
-    }
-    // Half of the settings reached the sensor: the fields must not go on
-    // showing the other half as if it were stored.
-    statusBar()->showMessage("Failed to write memory", kStatusTimeoutMs);
-    QString text =
-        writes.identityStored
-            ? "Writing the network addresses (IP, net mask, gateway, DNS) to the sensor failed; the "
-              "other settings were stored."
-            : "Writing the boot and identity settings to the sensor failed; the network addresses "
-              "were stored.";
-    if (result.readBack)
-        text += " The window now shows what the sensor holds.";
-    withPollPaused([&text] {
-        QMessageBox box(QMessageBox::Warning, "Error", text, QMessageBox::Ok);
-        box.exec();
-    });
+    report(SendReport::overall(result.writes), SendReport::sendMessage(result.writes, result.readBack));
 }
-void MainWindow::reportWrite(bool written)
+
+void MainWindow::report(MemoryWrite result, const QString& message)
 {
-    if (written) {
-        statusBar()->showMessage("Memory successfully written", kStatusTimeoutMs);
+    statusBar()->showMessage(SendReport::status(result), kStatusTimeoutMs);
+    if (message.isEmpty())
         return;
-    }
-    statusBar()->showMessage("Failed to write memory", kStatusTimeoutMs);
-    withPollPaused([] {
-        QMessageBox box(QMessageBox::Warning, "Error", "Writing calibration data to device failed.",
-                        QMessageBox::Ok);
+    withPollPaused([result, &message] {
+        QMessageBox box(QMessageBox::Warning, SendReport::title(result), message, QMessageBox::Ok);
         box.exec();
     });
 }
@@ -433,10 +413,10 @@ void MainWindow::resetBootMenu()
         m_worker, [worker = m_worker, generation = m_generation] { worker->eraseBootMenu(generation); });
 }
 
-void MainWindow::eraseFinished(quint64, bool erased)
+void MainWindow::eraseFinished(quint64, MemoryWrite erase)
 {
     endDeviceWork();
-    reportWrite(erased);
+    report(erase, SendReport::eraseMessage(erase));
 }
 
 void MainWindow::chooseQuvix()

@@ -52,7 +52,7 @@ private slots:
     void updateFrequencyTab(int row);
     void resetBootMenu();
     void sendFinished(quint64 generation, const SensorWorker::SendResult& result);
-    void eraseFinished(quint64 generation, bool erased);
+    void eraseFinished(quint64 generation, MemoryWrite erase);
 
 private:
     void startWorker();
@@ -65,10 +65,10 @@ private:
     // the buttons that write stay disabled.
     void beginDeviceWork();
     void endDeviceWork();
-    void reportWrite(bool written);
-    // The result of a send; when only one block was stored, says which and
-    // shows what the sensor holds.
+    // The result of a send: the status line and, unless every block was
+    // stored, a box that names each block and what became of it.
     void reportSend(const SensorWorker::SendResult& result);
+    void report(MemoryWrite result, const QString& message);
     void pausePoll();
     void resumePoll();
     // Runs a modal box with the poll paused; false when the sensor shown

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "memorywrite.h"
 #include "sensorfrequency.h"
 
 #include <QMetaType>
@@ -84,13 +85,23 @@ public:
     // With dhcp set, all four addresses become 0 and the given ones are ignored.
     void setNetwork(bool dhcp, uint8_t watchdog, uint32_t ip, uint32_t mask, uint32_t gateway, uint32_t dns);
 
-    // What a write of the two blocks left on the sensor: each flag is true
-    // when that block reads back as it was written.
+    // What a write of the two blocks left on the sensor.
     struct BlockWrites {
-        bool identityStored = false; // bytes 0-45: identity, analog and boot settings
-        bool networkStored = false;  // bytes 48-63: the four addresses
-        bool complete() const { return identityStored && networkStored; }
-        bool partlyStored() const { return identityStored != networkStored; }
+        MemoryWrite identity = MemoryWrite::Failed; // bytes 0-45: identity, analog and boot settings
+        MemoryWrite network = MemoryWrite::Failed;  // bytes 48-63: the four addresses
+        bool identityStored() const { return identity == MemoryWrite::Stored; }
+        bool networkStored() const { return network == MemoryWrite::Stored; }
+        bool complete() const { return identityStored() && networkStored(); }
+        // One block stored, the other not: the sensor holds half of the send.
+        bool partlyStored() const
+        {
+            return (identityStored() && network == MemoryWrite::Failed) ||
+                   (networkStored() && identity == MemoryWrite::Failed);
+        }
+        bool unverified() const
+        {
+            return identity == MemoryWrite::Unverified || network == MemoryWrite::Unverified;
+        }
     };
     // Writes bytes 0-45 and 48-63 back, the second even when the first failed.
     BlockWrites writeBlocks();
@@ -103,7 +114,7 @@ public:
     // Asks for the info record; on failure closes the device and gives false.
     bool refresh();
     // Writes 64 bytes of 0xFF over the boot menu at 0x3000.
-    bool eraseBootMenu();
+    MemoryWrite eraseBootMenu();
 
     static constexpr int kImageSize = 68;
     static constexpr int kBootMenuAddress = 0x3000;

@@ -17,6 +17,7 @@ SensorWorker::SensorWorker(QObject* parent)
 {
     qRegisterMetaType<Sensor>();
     qRegisterMetaType<SensorWorker::SendResult>();
+    qRegisterMetaType<MemoryWrite>();
     connect(&m_pollTimer, &QTimer::timeout, this, &SensorWorker::poll);
 }
 
@@ -179,5 +180,5 @@ void SensorWorker::send(quint64 generation, const Sensor& edited)
 void SensorWorker::eraseBootMenu(quint64 generation)
 {
     qDebug() << "Sending reset boot menu";
-    emit eraseFinished(generation, holds(generation) && m_record->eraseBootMenu());
+    emit eraseFinished(generation, holds(generation) ? m_record->eraseBootMenu() : MemoryWrite::Failed);
 }

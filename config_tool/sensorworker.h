@@ -69,7 +69,7 @@ signals:
     void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
     void sensorsListed(const QStringList& serials);
     void sendFinished(quint64 generation, const SensorWorker::SendResult& result);
-    void eraseFinished(quint64 generation, bool erased);
+    void eraseFinished(quint64 generation, MemoryWrite erase);
 
 private:
     void refreshOpenSensor();
@@ -93,3 +93,4 @@ private:
 };
 
 Q_DECLARE_METATYPE(SensorWorker::SendResult)
+Q_DECLARE_METATYPE(MemoryWrite)

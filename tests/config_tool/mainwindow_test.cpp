@@ -32,6 +32,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -702,4 +703,39 @@ TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
     EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
     EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
     EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+}
+
+// Every block reaches a sensor that answers late or falls silent during the
+// send, but its read-back does not come: the send is said to be
+// unverified, block by block, never written nor failed.
+TEST_F(MainWindowTest, ASendWhoseReadBacksDoNotComeIsSaidToBeUnverified)
+{
+    for (const char* key : {"reply_delay", "silent"}) {
+        SCOPED_TRACE(key);
+        plug("a", "QX1", demoImage(0xC000023C));
+        start();
+        ASSERT_TRUE(waitForSensor(true));
+        widget<QLineEdit>("ipEdit")->setText("192.0.2.88");
+        QString statusWithTheBox;
+        responder.texts.clear();
+        responder.whileOpen = [&](const QString&) {
+            sensors.setSetting("a", key, std::strcmp(key, "silent") == 0 ? "1" : "1600");
+            responder.whileOpen = [&](const QString&) {
+                statusWithTheBox = window->statusBar()->currentMessage();
+            };
+        };
+        send();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+        EXPECT_EQ(
+            responder.texts.at(1).toStdString(),
+            "Write not verified: The boot and identity settings were sent, but the sensor did not answer "
+            "when they were read back, so the write could not be verified. The network addresses (IP, net "
+            "mask, gateway, DNS) were sent, but the sensor did not answer when they were read back, so the "
+            "write could not be verified. Reading the sensor again (choose it with Ctrl+O) shows what it "
+            "holds.");
+        EXPECT_EQ(statusWithTheBox, "Memory write not verified");
+        EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x58\x02\x00\xC0", 4)) << "it was all written";
+        window.reset();
+        sensors.setSetting("a", key, "0");
+    }
 }
