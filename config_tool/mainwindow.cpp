@@ -277,9 +277,9 @@ bool MainWindow::validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics)
     const auto value = [&ok](const QLineEdit* edit) -> unsigned {
         bool isNumber = false;
         const unsigned number = edit->text().toUInt(&isNumber, 10);
-        if (!isNumber)
-            return edit->text().trimmed().isEmpty() ? 0 : (ok = false, 0);
-        if (number > 255)
+        // An empty field is no number either: nothing the user did not type
+        // is written as 0.
+        if (!isNumber || number > 255)
             ok = false;
         return number;
     };

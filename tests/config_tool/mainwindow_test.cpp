@@ -392,6 +392,9 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         {"gwEdit", "::1", "invalid IP: Gateway address provided is invalid"},
         {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid"},
         {"defaultFreq", "300", "Invalid boot settings: "},
+        {"defaultFreq", "", "Invalid boot settings: "},
+        {"defaultHarms", "", "Invalid boot settings: "},
+        {"defaultHarms", " ", "Invalid boot settings: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
