@@ -268,6 +268,17 @@ bool MainWindow::validateAddresses()
             return false;
         }
     }
+    // The sensor reads either of these IP addresses as a request for DHCP:
+    // stored, they would hide the addresses typed and report success.
+    const uint32_t ip = *parseIpv4(m_form->ipEdit->text());
+    if (ip == 0 || ip == 0xFFFFFFFFu) {
+        withPollPaused([this] {
+            QMessageBox::warning(this, "invalid IP",
+                                 "0.0.0.0 and 255.255.255.255 cannot be a static IP: the sensor takes either "
+                                 "as a request for DHCP. Check \"Use DHCP\" to have the sensor use DHCP.");
+        });
+        return false;
+    }
     return true;
 }
 

@@ -391,6 +391,8 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         {"nmEdit", "", "invalid IP: Net Mask provided is invalid"},
         {"gwEdit", "::1", "invalid IP: Gateway address provided is invalid"},
         {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid"},
+        {"ipEdit", "0.0.0.0", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
+        {"ipEdit", "255.255.255.255", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
         {"defaultFreq", "300", "Invalid boot settings: "},
         {"defaultFreq", "", "Invalid boot settings: "},
         {"defaultHarms", "", "Invalid boot settings: "},
