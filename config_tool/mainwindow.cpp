@@ -326,6 +326,8 @@ void MainWindow::sendSensorData()
 {
     if (!m_sensor)
         return;
+    // An earlier send's result must not stand for this one, refused or not.
+    statusBar()->clearMessage();
     const bool stillShown = withPollPaused(
         [this] { QMessageBox::warning(this, "Sending Configuration", kSendWarning, QMessageBox::Ok); });
     if (!stillShown)

@@ -412,6 +412,25 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
     }
 }
 
+TEST_F(MainWindowTest, ARefusedSendLeavesNoEarlierResultInTheStatusBar)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    send();
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    widget<QLineEdit>("ipEdit")->setText("1.2.3");
+    responder.whileOpen = [this](const QString&) {
+        EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << "cleared as the send starts";
+    };
+    responder.texts.clear();
+    send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+    EXPECT_TRUE(responder.texts.at(1).startsWith("invalid IP: "));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+    EXPECT_EQ(memoryWrites(), 0);
+}
+
 TEST_F(MainWindowTest, HiddenFieldsKeepTheBytesTheSensorHolds)
 {
     QByteArray image = demoImage(0xC000023C);
