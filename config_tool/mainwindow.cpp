@@ -389,6 +389,10 @@ void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult
 
 void MainWindow::reportSend(const SensorWorker::SendResult& result)
 {
+    if (!result.sensorOpen) {
+        report(MemoryWrite::Failed, SendReport::lostSensorMessage());
+        return;
+    }
     report(SendReport::overall(result.writes), SendReport::sendMessage(result.writes, result.readBack));
 }
 

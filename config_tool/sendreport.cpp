@@ -67,10 +67,8 @@ QString SendReport::sendMessage(const Sensor::BlockWrites& writes, bool readBack
                       "were stored.") +
                shown;
     }
-    if (!writes.unverified())
-        return "Writing calibration data to device failed.";
     return blockSentence(kIdentityBlock, writes.identity) + " " +
-           blockSentence(kNetworkBlock, writes.network) + kReadAgain;
+           blockSentence(kNetworkBlock, writes.network) + (writes.unverified() ? kReadAgain : "");
 }
 
 QString SendReport::eraseMessage(MemoryWrite erase)
@@ -80,10 +78,14 @@ QString SendReport::eraseMessage(MemoryWrite erase)
         return {};
     case MemoryWrite::Unverified:
         return "The boot menu erase was sent, but the sensor did not answer when the boot menu was read "
-               "back, "
-               "so the erase could not be verified.";
+               "back, so the erase could not be verified.";
     case MemoryWrite::Failed:
         break;
     }
-    return "Writing calibration data to device failed.";
+    return "Erasing the boot menu on the sensor failed.";
+}
+
+QString SendReport::lostSensorMessage()
+{
+    return "The sensor was no longer open when the settings were to be sent; nothing was written.";
 }

@@ -19,6 +19,8 @@ public:
     // readBack: the window shows what the sensor holds after the send.
     static QString sendMessage(const Sensor::BlockWrites& writes, bool readBack);
     static QString eraseMessage(MemoryWrite erase);
+    // A send meant for a sensor that was dropped before it could be sent.
+    static QString lostSensorMessage();
     // The title of the message's box.
     static QString title(MemoryWrite result);
 

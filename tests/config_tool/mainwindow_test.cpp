@@ -92,6 +92,10 @@ private:
     QTimer m_timer;
 };
 
+const QString kBothBlocksFailed = "Error: Writing the boot and identity settings to the sensor failed. "
+                                  "Writing the network addresses (IP, net "
+                                  "mask, gateway, DNS) to the sensor failed.";
+
 QByteArray demoImage(uint32_t ip)
 {
     QByteArray image = SimulatedSensors::erasedMemory();
@@ -502,7 +506,7 @@ TEST_F(MainWindowTest, ResetBootMenuErasesOnlyAfterAConfirmedClick)
     responder.texts.clear();
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
-    EXPECT_EQ(responder.texts.at(1), "Error: Writing calibration data to device failed.");
+    EXPECT_EQ(responder.texts.at(1), "Error: Erasing the boot menu on the sensor failed.");
 }
 
 TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
@@ -516,9 +520,7 @@ TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
     widget<QCheckBox>("useHTTPwatchdog")->setChecked(false);
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); },
-        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
     EXPECT_EQ(sensors.memory("a"), before);
     EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.99") << "nothing stored: the edits stay to retry";
 }
@@ -619,9 +621,7 @@ TEST_F(MainWindowTest, ASensorLostBehindTheSendBoxFailsTheSendCleanly)
     };
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); },
-        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
     EXPECT_TRUE(waitForSensor(false, 10000)) << "the next poll drops the sensor";
 }
 
