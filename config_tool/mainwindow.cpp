@@ -6,10 +6,12 @@
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
 #include "ui_mainwindow.h"
+#include "usb_comm_device.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QIntValidator>
+#include <QLabel>
 #include <QMessageBox>
 #include <QShortcut>
 #include <QThread>
@@ -64,6 +66,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->temperatureCoeffY->setValidator(new QIntValidator(-5000, 5000, this));
     m_form->defaultFreq->setValidator(new QIntValidator(0, 255, this));
     m_form->defaultHarms->setValidator(new QIntValidator(0, 255, this));
+    // What the sensor does (silent, cannot be opened) wraps rather than
+    // being cut at the narrow window's edge.
+    m_sensorNotice = new QLabel(statusBar());
+    m_sensorNotice->setObjectName("sensorNotice");
+    m_sensorNotice->setAccessibleName("Sensor state");
+    m_sensorNotice->setWordWrap(true);
+    statusBar()->addWidget(m_sensorNotice, 1);
     startWorker();
 }
 
@@ -76,6 +85,7 @@ void MainWindow::startWorker()
     connect(m_worker, &SensorWorker::sensorOpened, this, &MainWindow::sensorOpened);
     connect(m_worker, &SensorWorker::sensorDropped, this, &MainWindow::sensorDropped);
     connect(m_worker, &SensorWorker::sensorSilent, this, &MainWindow::sensorSilent);
+    connect(m_worker, &SensorWorker::sensorUnopenable, this, &MainWindow::sensorUnopenable);
     connect(m_worker, &SensorWorker::sensorsListed, this, &MainWindow::showChooser);
     connect(m_worker, &SensorWorker::sendFinished, this, &MainWindow::sendFinished);
     connect(m_worker, &SensorWorker::eraseFinished, this, &MainWindow::eraseFinished);
@@ -127,7 +137,7 @@ void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, cons
     m_openSerial = usbSerial;
     m_record = std::make_unique<Sensor>(record);
     m_connected = true;
-    statusBar()->clearMessage();
+    m_sensorNotice->clear();
     emit newSensor(m_record.get());
 }
 
@@ -137,10 +147,18 @@ void MainWindow::sensorDropped(quint64 generation)
         sensorDisconnected();
 }
 
+void MainWindow::showSensorNotice(const QString& text)
+{
+    // A passing message would hide the notice: what the sensor does now
+    // matters more than how the last send went, which its box has told.
+    statusBar()->clearMessage();
+    m_sensorNotice->setText(text);
+}
+
 void MainWindow::sensorSilent(const QString& usbSerial, bool stoppedAnswering)
 {
-    statusBar()->showMessage(stoppedAnswering ? QString("Sensor %1 stopped answering.").arg(usbSerial)
-                                              : QString("Sensor %1 does not answer.").arg(usbSerial));
+    showSensorNotice(stoppedAnswering ? QString("Sensor %1 stopped answering.").arg(usbSerial)
+                                      : QString("Sensor %1 does not answer.").arg(usbSerial));
 }
 
 void MainWindow::sensorConnected(Sensor* record)
@@ -229,6 +247,18 @@ void MainWindow::sensorDisconnected()
     m_connected = false;
     m_sensor = nullptr;
     m_record.reset();
+}
+
+void MainWindow::sensorUnopenable(const QString& usbSerial)
+{
+    showSensorNotice(
+        usbSerial.size() > int(kMaxLockableSerialLength)
+            ? QString("Sensor %1 cannot be opened: its serial is longer than the %2 characters this tool can "
+                      "open.")
+                  .arg(usbSerial)
+                  .arg(kMaxLockableSerialLength)
+            : QString("Sensor %1 cannot be opened: its serial holds characters this tool cannot use.")
+                  .arg(usbSerial));
 }
 
 void MainWindow::dhcpCheck(bool checked)

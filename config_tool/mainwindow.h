@@ -8,6 +8,7 @@
 
 #include <memory>
 
+class QLabel;
 class QThread;
 class Ui_MainWindow;
 
@@ -45,6 +46,7 @@ private slots:
     void sensorDisconnected();
     void sensorDropped(quint64 generation);
     void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
+    void sensorUnopenable(const QString& usbSerial);
     void dhcpCheck(bool checked);
     void setTavi(bool checked);
     void chooseQuvix();
@@ -56,6 +58,7 @@ private slots:
 
 private:
     void startWorker();
+    void showSensorNotice(const QString& text);
     bool validateAddresses();
     bool validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics);
     void storeFrequencySelection();
@@ -76,6 +79,8 @@ private:
     template <typename Show> bool withPollPaused(Show show);
 
     Ui_MainWindow* m_form;
+    // In the status bar, owned by it.
+    QLabel* m_sensorNotice = nullptr;
     std::unique_ptr<QThread> m_workerThread;
     // Lives on m_workerThread; deleted by the destructor after the thread ended.
     SensorWorker* m_worker = nullptr;

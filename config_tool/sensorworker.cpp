@@ -66,6 +66,19 @@ bool SensorWorker::isListed(const QString& serial)
     return false;
 }
 
+QString SensorWorker::unopenableSerial(const std::vector<SensorListEntry>& list) const
+{
+    const auto unopenable = [](const QString& serial) {
+        return !serial.isEmpty() && sensorLockName(serial.toStdString()).empty();
+    };
+    if (!m_chosenSerial.isEmpty())
+        return unopenable(m_chosenSerial) ? m_chosenSerial : QString();
+    for (const SensorListEntry& entry : list)
+        if (unopenable(QString::fromLatin1(entry.serial)))
+            return QString::fromLatin1(entry.serial);
+    return {};
+}
+
 void SensorWorker::poll()
 {
     if (m_pollPaused)
@@ -135,6 +148,8 @@ void SensorWorker::openSensorFound(const std::vector<SensorListEntry>& list)
         qDebug() << "Failed to open Sensor";
         if (silent)
             emit sensorSilent(serial, serial == m_silencedSerial);
+        else if (const QString unopenable = unopenableSerial(list); !unopenable.isEmpty())
+            emit sensorUnopenable(unopenable);
         return;
     }
     device->enterCalibrationMode();

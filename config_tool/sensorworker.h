@@ -68,6 +68,9 @@ signals:
     // answered before, while it was open.
     void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
     void sensorsListed(const QStringList& serials);
+    // A plugged-in sensor that no poll can open, since its serial cannot
+    // name its lock (too long, or characters unfit for a file name).
+    void sensorUnopenable(const QString& usbSerial);
     void sendFinished(quint64 generation, const SensorWorker::SendResult& result);
     void eraseFinished(quint64 generation, MemoryWrite erase);
 
@@ -78,6 +81,8 @@ private:
                                                    bool* silent);
     void dropSensor();
     static bool isListed(const QString& serial);
+    // The serial of the sensor the poll would open but cannot, or empty.
+    QString unopenableSerial(const std::vector<SensorListEntry>& list) const;
     bool holds(quint64 generation) const { return m_record && generation == m_generation; }
 
     QTimer m_pollTimer;

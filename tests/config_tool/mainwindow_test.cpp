@@ -154,6 +154,12 @@ protected:
                                timeoutMs);
     }
 
+    QString notice() const { return widget<QLabel>("sensorNotice")->text(); }
+    bool waitForNotice(const QString& text, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return notice() == text; }, timeoutMs);
+    }
+
     bool waitForStatus(const QString& message, int timeoutMs)
     {
         return QTest::qWaitFor([&] { return window->statusBar()->currentMessage() == message; }, timeoutMs);
@@ -688,17 +694,18 @@ TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
         sensors.setSetting("a", c.key, c.value);
     }
     EventLoopGap gap;
-    ASSERT_TRUE(waitForStatus(c.status, 30000)) << window->statusBar()->currentMessage().toStdString();
+    ASSERT_TRUE(waitForNotice(c.status)) << notice().toStdString();
+    EXPECT_TRUE(widget<QLabel>("sensorNotice")->isVisible());
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
     // Two more attempts to reach it keep the window turning and the words.
     sensors.clearCommands();
     ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
-    EXPECT_EQ(window->statusBar()->currentMessage(), c.status);
+    EXPECT_EQ(notice(), c.status);
     EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
 
     sensors.setSetting("a", c.key, "0");
     ASSERT_TRUE(waitForSensor(true));
-    EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty());
+    EXPECT_TRUE(notice().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -762,4 +769,29 @@ TEST_F(MainWindowTest, ASendWhoseReadBacksDoNotComeIsSaidToBeUnverified)
         window.reset();
         sensors.setSetting("a", key, "0");
     }
+}
+
+// A serial of 20 characters opens and is listed whole; one too long to name
+// the sensor's lock is said to be so, rather than nothing being shown.
+TEST_F(MainWindowTest, ASerialTooLongToOpenIsNamedAndOneOfTwentyCharactersOpens)
+{
+    const std::string tooLong(23, 'Q');
+    plug("a", tooLong, demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(
+        waitForNotice(QString("Sensor %1 cannot be opened: its serial is longer than the 22 characters "
+                              "this tool can open.")
+                          .arg(QString::fromStdString(tooLong))))
+        << notice().toStdString();
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+
+    const std::string twenty = "ABCDEFGHIJ0123456789";
+    plug("b", twenty, demoImage(0xC000023D));
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.61");
+    EXPECT_TRUE(notice().isEmpty());
+    responder.choice = QString::fromStdString(twenty);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
+    EXPECT_EQ(responder.texts.first().toStdString(), "chooser: " + tooLong + "," + twenty);
 }
