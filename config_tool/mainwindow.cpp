@@ -1,24 +1,22 @@
 #include "mainwindow.h"
 
 #include "frequencytext.h"
-#include "opensensor.h"
-#include "platform/pause.h"
+#include "sendreport.h"
 #include "sensor.h"
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
 #include "ui_mainwindow.h"
+#include "usb_comm_device.h"
 
 #include <QDebug>
 #include <QEvent>
 #include <QIntValidator>
+#include <QLabel>
 #include <QMessageBox>
 #include <QShortcut>
-#include <QTimer>
+#include <QThread>
 
 namespace {
-
-constexpr int kCalibrationSettleMs = 10;
-constexpr int kSendingStatusMs = 1000;
 
 const char* const kSendWarning =
     "In order to correctly write the config to the sensor, you must power cycle it once the software has "
@@ -37,13 +35,13 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->lbBuild->setText(QString("Build %1").arg(kBuildNumber));
     m_connected = false;
 
-    m_pollTimer = std::make_unique<QTimer>();
-    connect(m_pollTimer.get(), &QTimer::timeout, this, &MainWindow::timer_func);
     connect(this, &MainWindow::newSensor, this, &MainWindow::sensorConnected);
     connect(m_form->pushButton, &QPushButton::clicked, this, &MainWindow::sendSensorData);
     connect(m_form->useDHCP, &QCheckBox::clicked, this, &MainWindow::dhcpCheck);
     connect(m_form->bntTavi, &QPushButton::clicked, this, &MainWindow::setTavi);
-    connect(m_form->b_resetBootMenu, &QPushButton::released, this, &MainWindow::resetBootMenu);
+    // A press that leaves the button before its release is a cancelled click:
+    // only a completed click may erase anything.
+    connect(m_form->b_resetBootMenu, &QPushButton::clicked, this, &MainWindow::resetBootMenu);
     auto* chooser = new QShortcut(QKeySequence("Ctrl+O"), this);
     chooser->setContext(Qt::WindowShortcut);
     connect(chooser, &QShortcut::activated, this, &MainWindow::chooseQuvix);
@@ -68,16 +66,41 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->temperatureCoeffY->setValidator(new QIntValidator(-5000, 5000, this));
     m_form->defaultFreq->setValidator(new QIntValidator(0, 255, this));
     m_form->defaultHarms->setValidator(new QIntValidator(0, 255, this));
-    m_pollTimer->start(kPollPeriodMs);
+    // What the sensor does (silent, cannot be opened) wraps rather than
+    // being cut at the narrow window's edge.
+    m_sensorNotice = new QLabel(statusBar());
+    m_sensorNotice->setObjectName("sensorNotice");
+    m_sensorNotice->setAccessibleName("Sensor state");
+    m_sensorNotice->setWordWrap(true);
+    statusBar()->addWidget(m_sensorNotice, 1);
+    startWorker();
+}
+
+void MainWindow::startWorker()
+{
+    m_workerThread = std::make_unique<QThread>();
+    m_workerThread->setObjectName("SensorWorker");
+    m_worker = new SensorWorker;
+    m_worker->moveToThread(m_workerThread.get());
+    connect(m_worker, &SensorWorker::sensorOpened, this, &MainWindow::sensorOpened);
+    connect(m_worker, &SensorWorker::sensorDropped, this, &MainWindow::sensorDropped);
+    connect(m_worker, &SensorWorker::sensorSilent, this, &MainWindow::sensorSilent);
+    connect(m_worker, &SensorWorker::sensorUnopenable, this, &MainWindow::sensorUnopenable);
+    connect(m_worker, &SensorWorker::sensorsListed, this, &MainWindow::showChooser);
+    connect(m_worker, &SensorWorker::sendFinished, this, &MainWindow::sendFinished);
+    connect(m_worker, &SensorWorker::eraseFinished, this, &MainWindow::eraseFinished);
+    connect(m_workerThread.get(), &QThread::started, m_worker, &SensorWorker::start);
+    m_workerThread->start();
 }
 
 MainWindow::~MainWindow()
 {
-    m_pollTimer->stop();
+    // Waits for a send the worker is making, then has it close the sensor.
+    QMetaObject::invokeMethod(m_worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+    m_workerThread->quit();
+    m_workerThread->wait();
+    delete m_worker;
     delete m_form;
-    // Closing the device sends it back to normal mode and frees its lock.
-    m_record.reset();
-    m_device.reset();
 }
 
 void MainWindow::changeEvent(QEvent* event)
@@ -87,73 +110,55 @@ void MainWindow::changeEvent(QEvent* event)
         m_form->retranslateUi(this);
 }
 
+void MainWindow::pausePoll()
+{
+    if (m_pollPauses++ == 0)
+        m_worker->setPollPaused(true);
+}
+
+void MainWindow::resumePoll()
+{
+    if (--m_pollPauses == 0)
+        m_worker->setPollPaused(false);
+}
+
 template <typename Show> bool MainWindow::withPollPaused(Show show)
 {
-    const Sensor* shown = m_sensor;
-    m_pollPaused = true;
+    const quint64 shown = m_generation;
+    pausePoll();
     show();
-    m_pollPaused = false;
-    return m_connected && m_sensor == shown && m_sensor && m_device && m_device->isOpen();
+    resumePoll();
+    return m_connected && m_sensor && m_generation == shown;
 }
 
-std::unique_ptr<quvix2_base> MainWindow::openChosenOrFirstSensor()
+void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, const Sensor& record)
 {
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    if (list.empty())
-        return nullptr;
-    if (!m_chosenSerial.isEmpty()) {
-        qDebug() << "Opening selected Sensor";
-        return openSensor(m_chosenSerial.toUtf8().constData());
-    }
-    qDebug() << "Opening first available Sensor";
-    for (const SensorListEntry& entry : list) {
-        if (!entry.available)
-            continue;
-        if (std::unique_ptr<quvix2_base> device = openSensor(entry.serial))
-            return device;
-    }
-    return nullptr;
-}
-
-void MainWindow::timer_func()
-{
-    if (m_pollPaused)
-        return;
-    if (m_connected) {
-        if (!m_switchRequested && m_sensor->refresh())
-            return;
-        const bool switching = m_switchRequested;
-        m_switchRequested = false;
-        if (switching && m_device)
-            m_device->close();
-        sensorDisconnected();
-        qDebug() << "Disconnected Sensor";
-        return;
-    }
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    if (list.empty())
-        return;
-    std::unique_ptr<quvix2_base> device = openChosenOrFirstSensor();
-    if (!device) {
-        qDebug() << "Failed to open Sensor";
-        return;
-    }
-    device->enterCalibrationMode();
-    Pause::milliseconds(kCalibrationSettleMs);
-    auto record = std::make_unique<Sensor>(device.get());
-    if (!record->isValid()) {
-        qDebug() << "Sensor not valid";
-        return;
-    }
-    qDebug() << "Sensor opened.";
-    // The choice is fulfilled: it must not close this sensor again.
-    m_switchRequested = false;
-    m_device = std::move(device);
-    m_record = std::move(record);
+    m_generation = generation;
+    m_openSerial = usbSerial;
+    m_record = std::make_unique<Sensor>(record);
     m_connected = true;
+    m_sensorNotice->clear();
     emit newSensor(m_record.get());
+}
+
+void MainWindow::sensorDropped(quint64 generation)
+{
+    if (generation == m_generation && m_connected)
+        sensorDisconnected();
+}
+
+void MainWindow::showSensorNotice(const QString& text)
+{
+    // A passing message would hide the notice: what the sensor does now
+    // matters more than how the last send went, which its box has told.
+    statusBar()->clearMessage();
+    m_sensorNotice->setText(text);
+}
+
+void MainWindow::sensorSilent(const QString& usbSerial, bool stoppedAnswering)
+{
+    showSensorNotice(stoppedAnswering ? QString("Sensor %1 stopped answering.").arg(usbSerial)
+                                      : QString("Sensor %1 does not answer.").arg(usbSerial));
 }
 
 void MainWindow::sensorConnected(Sensor* record)
@@ -242,7 +247,18 @@ void MainWindow::sensorDisconnected()
     m_connected = false;
     m_sensor = nullptr;
     m_record.reset();
-    m_device.reset();
+}
+
+void MainWindow::sensorUnopenable(const QString& usbSerial)
+{
+    showSensorNotice(
+        usbSerial.size() > int(kMaxLockableSerialLength)
+            ? QString("Sensor %1 cannot be opened: its serial is longer than the %2 characters this tool can "
+                      "open.")
+                  .arg(usbSerial)
+                  .arg(kMaxLockableSerialLength)
+            : QString("Sensor %1 cannot be opened: its serial holds characters this tool cannot use.")
+                  .arg(usbSerial));
 }
 
 void MainWindow::dhcpCheck(bool checked)
@@ -282,6 +298,17 @@ bool MainWindow::validateAddresses()
             return false;
         }
     }
+    // The sensor reads either of these IP addresses as a request for DHCP:
+    // stored, they would hide the addresses typed and report success.
+    const uint32_t ip = *parseIpv4(m_form->ipEdit->text());
+    if (ip == 0 || ip == 0xFFFFFFFFu) {
+        withPollPaused([this] {
+            QMessageBox::warning(this, "invalid IP",
+                                 "0.0.0.0 and 255.255.255.255 cannot be a static IP: the sensor takes either "
+                                 "as a request for DHCP. Check \"Use DHCP\" to have the sensor use DHCP.");
+        });
+        return false;
+    }
     return true;
 }
 
@@ -291,9 +318,9 @@ bool MainWindow::validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics)
     const auto value = [&ok](const QLineEdit* edit) -> unsigned {
         bool isNumber = false;
         const unsigned number = edit->text().toUInt(&isNumber, 10);
-        if (!isNumber)
-            return edit->text().trimmed().isEmpty() ? 0 : (ok = false, 0);
-        if (number > 255)
+        // An empty field is no number either: nothing the user did not type
+        // is written as 0.
+        if (!isNumber || number > 255)
             ok = false;
         return number;
     };
@@ -329,6 +356,8 @@ void MainWindow::sendSensorData()
 {
     if (!m_sensor)
         return;
+    // An earlier send's result must not stand for this one, refused or not.
+    statusBar()->clearMessage();
     const bool stillShown = withPollPaused(
         [this] { QMessageBox::warning(this, "Sending Configuration", kSendWarning, QMessageBox::Ok); });
     if (!stillShown)
@@ -355,64 +384,95 @@ void MainWindow::sendSensorData()
                          address(m_form->nmEdit), address(m_form->gwEdit), address(m_form->dnsEdit));
     m_sensor->setBootDefaults(frequencyRow, harmonics);
     storeFrequencySelection();
-    reportSend(m_sensor->writeBlocks());
+    beginDeviceWork();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
+        worker->send(generation, edited);
+    });
 }
 
-void MainWindow::reportSend(const Sensor::BlockWrites& writes)
+void MainWindow::beginDeviceWork()
 {
-    if (writes.complete() || (!writes.identityStored && !writes.networkStored)) {
-        reportWrite(writes.complete());
+    pausePoll();
+    statusBar()->showMessage("Sending..");
+    m_form->pushButton->setEnabled(false);
+    m_form->b_resetBootMenu->setEnabled(false);
+}
+
+void MainWindow::endDeviceWork()
+{
+    resumePoll();
+    statusBar()->clearMessage();
+    m_form->pushButton->setEnabled(m_connected);
+    m_form->b_resetBootMenu->setEnabled(m_connected);
+}
+
+void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult& result)
+{
+    endDeviceWork();
+    if (generation == m_generation && m_connected && (result.writes.complete() || result.readBack)) {
+        *m_record = result.record;
+        if (result.readBack)
+            sensorConnected(m_record.get());
+    }
+    reportSend(result);
+}
+
+void MainWindow::reportSend(const SensorWorker::SendResult& result)
+{
+    if (!result.sensorOpen) {
+        report(MemoryWrite::Failed, SendReport::lostSensorMessage());
         return;
     }
-    // Half of the settings reached the sensor: the fields must not go on
-    // showing the other half as if it were stored.
-    statusBar()->showMessage("Failed to write memory", kStatusTimeoutMs);
-    QString text =
-        writes.identityStored
-            ? "Writing the network addresses (IP, net mask, gateway, DNS) to the sensor failed; the "
-              "other settings were stored."
-            : "Writing the boot and identity settings to the sensor failed; the network addresses "
-              "were stored.";
-    if (m_sensor->readBack()) {
-        sensorConnected(m_sensor);
-        text += " The window now shows what the sensor holds.";
-    }
-    withPollPaused([&text] {
-        QMessageBox box(QMessageBox::Warning, "Error", text, QMessageBox::Ok);
+    report(SendReport::overall(result.writes), SendReport::sendMessage(result.writes, result.readBack));
+}
+
+void MainWindow::report(MemoryWrite result, const QString& message)
+{
+    statusBar()->showMessage(SendReport::status(result), kStatusTimeoutMs);
+    if (message.isEmpty())
+        return;
+    withPollPaused([result, &message] {
+        QMessageBox box(QMessageBox::Warning, SendReport::title(result), message, QMessageBox::Ok);
         box.exec();
     });
 }
 
-void MainWindow::reportWrite(bool written)
+bool MainWindow::confirmBootMenuReset()
 {
-    if (written) {
-        statusBar()->showMessage("Memory successfully written", kStatusTimeoutMs);
-        return;
-    }
-    statusBar()->showMessage("Failed to write memory", kStatusTimeoutMs);
-    withPollPaused([] {
-        QMessageBox box(QMessageBox::Warning, "Error", "Writing calibration data to device failed.",
-                        QMessageBox::Ok);
-        box.exec();
+    const QString text = QString("Reset the boot menu of sensor %1?\n\n"
+                                 "This erases the 64 bytes of boot menu stored on the sensor; "
+                                 "they cannot be restored.")
+                             .arg(m_openSerial);
+    QMessageBox::StandardButton answer = QMessageBox::Cancel;
+    const bool stillShown = withPollPaused([this, &text, &answer] {
+        answer = QMessageBox::question(this, "Reset Boot Menu", text, QMessageBox::Yes | QMessageBox::Cancel,
+                                       QMessageBox::Cancel);
     });
+    return stillShown && answer == QMessageBox::Yes;
 }
 
 void MainWindow::resetBootMenu()
 {
-    if (!m_sensor)
+    if (!m_sensor || !confirmBootMenuReset())
         return;
-    qDebug() << "Sending reset boot menu";
-    statusBar()->showMessage("Sending..", kSendingStatusMs);
-    reportWrite(m_sensor->eraseBootMenu());
+    beginDeviceWork();
+    QMetaObject::invokeMethod(
+        m_worker, [worker = m_worker, generation = m_generation] { worker->eraseBootMenu(generation); });
+}
+
+void MainWindow::eraseFinished(quint64, MemoryWrite erase)
+{
+    endDeviceWork();
+    report(erase, SendReport::eraseMessage(erase));
 }
 
 void MainWindow::chooseQuvix()
 {
-    std::vector<SensorListEntry> list;
-    listSensors(list);
-    QStringList serials;
-    for (const SensorListEntry& entry : list)
-        serials << QString::fromLatin1(entry.serial);
+    QMetaObject::invokeMethod(m_worker, &SensorWorker::listSerials);
+}
+
+void MainWindow::showChooser(const QStringList& serials)
+{
     StringListDlg chooser(nullptr);
     chooser.setList(serials);
     chooser.setWindowTitle("Select Quvix");
@@ -420,7 +480,7 @@ void MainWindow::chooseQuvix()
     withPollPaused([&chooser, &accepted] { accepted = chooser.exec() == QDialog::Accepted; });
     if (!accepted)
         return;
-    m_chosenSerial = chooser.selectedText();
-    m_switchRequested = true;
-    m_form->selectedSerial->setText(m_chosenSerial);
+    const QString serial = chooser.selectedText();
+    QMetaObject::invokeMethod(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
+    m_form->selectedSerial->setText(serial);
 }

@@ -1,23 +1,26 @@
 #pragma once
 
 #include "sensor.h"
+#include "sensorworker.h"
 
 #include <QMainWindow>
 #include <QStringList>
 
 #include <memory>
 
-class QTimer;
+class QLabel;
+class QThread;
 class Ui_MainWindow;
-class quvix2_base;
 
-// The configuration tool's window: a 200 ms poll finds and opens a sensor
-// (the chosen serial, else the first available), shows its network and boot
-// settings, sends edited settings back and erases the boot menu. Everything
-// runs on the GUI thread; USB exchanges block it while they last. The window
-// owns the open sensor's device and record and closes the device whenever
-// it drops the sensor and when it is destroyed. The poll pauses while the
-// window's own modal boxes and the chooser are open.
+// The configuration tool's window: shows the open sensor's network and boot
+// settings, sends edited settings back and erases the boot menu. A
+// SensorWorker on a thread of the window's makes every exchange with the
+// sensor; the window drives it by queued calls and follows its signals, so
+// it answers while a sensor is slow or silent, and says when a sensor does
+// not answer and while a send runs. GUI thread only. The window owns the
+// worker and its thread; its destructor waits for a running send and has
+// the worker close the sensor (back to normal mode, lock freed). The poll
+// pauses while the window's own modal boxes are open and while a send runs.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -27,7 +30,7 @@ public:
     ~MainWindow() override;
 
     static constexpr int kBuildNumber = 5905;
-    static constexpr int kPollPeriodMs = 200;
+    static constexpr int kPollPeriodMs = SensorWorker::kPollPeriodMs;
     static constexpr int kStatusTimeoutMs = 30000;
 
 signals:
@@ -37,37 +40,57 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private slots:
-    void timer_func();
+    void sensorOpened(quint64 generation, const QString& usbSerial, const Sensor& record);
     void sensorConnected(Sensor* record);
     void sendSensorData();
     void sensorDisconnected();
+    void sensorDropped(quint64 generation);
+    void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
+    void sensorUnopenable(const QString& usbSerial);
     void dhcpCheck(bool checked);
     void setTavi(bool checked);
     void chooseQuvix();
+    void showChooser(const QStringList& serials);
     void updateFrequencyTab(int row);
     void resetBootMenu();
+    void sendFinished(quint64 generation, const SensorWorker::SendResult& result);
+    void eraseFinished(quint64 generation, MemoryWrite erase);
 
 private:
-    std::unique_ptr<quvix2_base> openChosenOrFirstSensor();
+    void startWorker();
+    void showSensorNotice(const QString& text);
     bool validateAddresses();
     bool validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics);
     void storeFrequencySelection();
-    void reportWrite(bool written);
-    // The result of a send; when only one block was stored, says which and
-    // shows what the sensor holds.
-    void reportSend(const Sensor::BlockWrites& writes);
+    // Asks whether to erase the open sensor's boot menu; Cancel is the default.
+    bool confirmBootMenuReset();
+    // While the worker writes: the poll waits, the status bar says so and
+    // the buttons that write stay disabled.
+    void beginDeviceWork();
+    void endDeviceWork();
+    // The result of a send: the status line and, unless every block was
+    // stored, a box that names each block and what became of it.
+    void reportSend(const SensorWorker::SendResult& result);
+    void report(MemoryWrite result, const QString& message);
+    void pausePoll();
+    void resumePoll();
     // Runs a modal box with the poll paused; false when the sensor shown
     // before the box is gone after it.
     template <typename Show> bool withPollPaused(Show show);
 
     Ui_MainWindow* m_form;
-    std::unique_ptr<QTimer> m_pollTimer;
+    // In the status bar, owned by it.
+    QLabel* m_sensorNotice = nullptr;
+    std::unique_ptr<QThread> m_workerThread;
+    // Lives on m_workerThread; deleted by the destructor after the thread ended.
+    SensorWorker* m_worker = nullptr;
     bool m_connected = false;
+    // The shown sensor's record: m_record, detached from the device.
     Sensor* m_sensor = nullptr;
-    QString m_chosenSerial;
-    bool m_switchRequested = false;
+    quint64 m_generation = 0;
+    // The USB serial of the open sensor.
+    QString m_openSerial;
     QStringList m_frequencyTexts;
-    bool m_pollPaused = false;
-    std::unique_ptr<quvix2_base> m_device;
+    int m_pollPauses = 0;
     std::unique_ptr<Sensor> m_record;
 };

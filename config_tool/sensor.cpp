@@ -26,6 +26,19 @@ Sensor::Sensor(quvix2_base* device)
         m_device->close();
 }
 
+Sensor Sensor::detached() const
+{
+    Sensor copy = *this;
+    copy.m_device = nullptr;
+    return copy;
+}
+
+void Sensor::adoptSettings(const Sensor& edited)
+{
+    std::copy(edited.m_memory, edited.m_memory + kImageSize, m_memory);
+    m_frequencies = edited.m_frequencies;
+}
+
 bool Sensor::readImage(uint8_t* image, SensorFrequency* triple, bool* tripleRead) const
 {
     bool read = m_device && m_device->readMemory(0, 32, image);
@@ -160,8 +173,8 @@ Sensor::BlockWrites Sensor::writeBlocks()
     BlockWrites writes;
     if (!m_device)
         return writes;
-    writes.identityStored = m_device->writeMemoryBlock(0, 46, m_memory);
-    writes.networkStored = m_device->writeMemoryBlock(48, 16, m_memory + 48);
+    writes.identity = m_device->writeMemoryVerified(0, 46, m_memory);
+    writes.network = m_device->writeMemoryVerified(48, 16, m_memory + 48);
     return writes;
 }
 
@@ -175,9 +188,11 @@ bool Sensor::refresh()
     return false;
 }
 
-bool Sensor::eraseBootMenu()
+MemoryWrite Sensor::eraseBootMenu()
 {
     uint8_t erased[kBootMenuSize];
     std::fill(erased, erased + kBootMenuSize, uint8_t(0xFF));
-    return m_device && m_device->writeMemoryBlock(kBootMenuAddress, kBootMenuSize, erased);
+    if (!m_device)
+        return MemoryWrite::Failed;
+    return m_device->writeMemoryVerified(kBootMenuAddress, kBootMenuSize, erased);
 }

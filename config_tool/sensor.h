@@ -1,7 +1,9 @@
 #pragma once
 
+#include "memorywrite.h"
 #include "sensorfrequency.h"
 
+#include <QMetaType>
 #include <QString>
 
 #include <cstdint>
@@ -12,12 +14,23 @@ class quvix2_base;
 // block (memory bytes 0-45 and 48-67) and of its frequency triple, with one
 // accessor per field. Setters change the copy only; writeIdentity() sends
 // the block back. The record never owns or deletes the device; an invalid
-// record has already closed it. GUI thread only.
+// record has already closed it. A record is used by one thread at a time:
+// the sensor worker's record, bound to its device, on the worker's thread;
+// the detached copies the window shows and edits on the GUI thread.
 class Sensor
 {
 public:
+    // An empty, invalid record without a device.
+    Sensor() = default;
     // Reads the sensor; isValid() tells whether every read succeeded.
     explicit Sensor(quvix2_base* device);
+
+    // A copy of the values without the device: it can be handed to another
+    // thread, and nothing done with it reaches the sensor.
+    Sensor detached() const;
+    // Takes every value of the memory image and the triple from edited,
+    // keeping this record's device.
+    void adoptSettings(const Sensor& edited);
 
     bool isValid() const { return m_valid; }
     quvix2_base* device() const { return m_device; }
@@ -72,12 +85,23 @@ public:
     // With dhcp set, all four addresses become 0 and the given ones are ignored.
     void setNetwork(bool dhcp, uint8_t watchdog, uint32_t ip, uint32_t mask, uint32_t gateway, uint32_t dns);
 
-    // What a write of the two blocks left on the sensor: each flag is true
-    // when that block reads back as it was written.
+    // What a write of the two blocks left on the sensor.
     struct BlockWrites {
-        bool identityStored = false; // bytes 0-45: identity, analog and boot settings
-        bool networkStored = false;  // bytes 48-63: the four addresses
-        bool complete() const { return identityStored && networkStored; }
+        MemoryWrite identity = MemoryWrite::Failed; // bytes 0-45: identity, analog and boot settings
+        MemoryWrite network = MemoryWrite::Failed;  // bytes 48-63: the four addresses
+        bool identityStored() const { return identity == MemoryWrite::Stored; }
+        bool networkStored() const { return network == MemoryWrite::Stored; }
+        bool complete() const { return identityStored() && networkStored(); }
+        // One block stored, the other not: the sensor holds half of the send.
+        bool partlyStored() const
+        {
+            return (identityStored() && network == MemoryWrite::Failed) ||
+                   (networkStored() && identity == MemoryWrite::Failed);
+        }
+        bool unverified() const
+        {
+            return identity == MemoryWrite::Unverified || network == MemoryWrite::Unverified;
+        }
     };
     // Writes bytes 0-45 and 48-63 back, the second even when the first failed.
     BlockWrites writeBlocks();
@@ -90,7 +114,7 @@ public:
     // Asks for the info record; on failure closes the device and gives false.
     bool refresh();
     // Writes 64 bytes of 0xFF over the boot menu at 0x3000.
-    bool eraseBootMenu();
+    MemoryWrite eraseBootMenu();
 
     static constexpr int kImageSize = 68;
     static constexpr int kBootMenuAddress = 0x3000;
@@ -111,8 +135,10 @@ private:
     void putU16(int offset, uint16_t value);
     void putU32(int offset, uint32_t value);
 
-    bool m_valid = true;
-    quvix2_base* m_device;
+    bool m_valid = false;
+    quvix2_base* m_device = nullptr;
     uint8_t m_memory[kImageSize] = {};
     SensorFrequency m_frequencies;
 };
+
+Q_DECLARE_METATYPE(Sensor)

@@ -58,8 +58,11 @@ std::unique_ptr<quvix2_base> construct(Model model, std::unique_ptr<usb_comm_dev
 
 } // namespace
 
-std::unique_ptr<quvix2_base> openSensor(const char* serial)
+std::unique_ptr<quvix2_base> openSensor(const char* serial, OpenFailure* failure)
 {
+    OpenFailure ignored = OpenFailure::None;
+    OpenFailure& why = failure ? *failure : ignored;
+    why = OpenFailure::Unavailable;
     std::unique_ptr<usb_comm_device> transport = usb_comm_device::open(serial);
     if (!transport)
         return nullptr;
@@ -68,6 +71,7 @@ std::unique_ptr<quvix2_base> openSensor(const char* serial)
     if (!requestSensorInfo(*transport, frame, &length) || length < kMinimumInfoFrame) {
         std::printf("Unable to get Quvix ID\n");
         transport->close();
+        why = length > 0 ? OpenFailure::Unreadable : OpenFailure::Silent;
         return nullptr;
     }
     std::string typeText(reinterpret_cast<const char*>(frame + kFrameHeaderSize), kTypeTextSize);
@@ -76,8 +80,10 @@ std::unique_ptr<quvix2_base> openSensor(const char* serial)
     if (model == Model::Unknown) {
         std::printf("Quvix type[%s] not recognised\n", typeText.c_str());
         transport->close();
+        why = OpenFailure::UnknownModel;
         return nullptr;
     }
+    why = OpenFailure::None;
     std::unique_ptr<quvix2_base> device = construct(model, std::move(transport));
     device->handlePacket(frame, length);
     device->enterCalibrationMode();

@@ -5,11 +5,21 @@
 #include <memory>
 #include <vector>
 
+// Why openSensor gave no sensor.
+enum class OpenFailure {
+    None,
+    Unavailable,  // absent, in use by another program, or its USB setup failed
+    Silent,       // opened, but no info record came back in time
+    Unreadable,   // its info record is too short or too long to read
+    UnknownModel, // its info record names no model this library knows
+};
+
 // Opens the sensor with this serial as an object of its model (chosen by
 // the model word of its info record) and puts it into calibration mode.
 // The caller owns the result; deleting it closes the sensor. Null when the
-// sensor is absent, in use, silent, or of an unknown model.
-std::unique_ptr<quvix2_base> openSensor(const char* serial);
+// sensor is absent, in use, silent, or of an unknown model; failure, when
+// given, says which.
+std::unique_ptr<quvix2_base> openSensor(const char* serial, OpenFailure* failure = nullptr);
 
 // Lists the attached sensors (see enumerateSensors).
 void listSensors(std::vector<SensorListEntry>& list);

@@ -587,7 +587,14 @@ int quvix2_base::writeMemory(int address, int count, const uint8_t* data)
         Pause::milliseconds(kWriteTrailPauseMs);
         return 0;
     }
-    const int start = address;
+    const int sent = sendMemoryPieces(address, count, data);
+    if (sent < count)
+        return sent;
+    return std::max(confirmedLength(address, count, data), 0);
+}
+
+int quvix2_base::sendMemoryPieces(int address, int count, const uint8_t* data)
+{
     int written = 0;
     while (written < count) {
         const int boundary = ((address + kWritePieceBoundary) & 0xFFC0) - address;
@@ -604,7 +611,7 @@ int quvix2_base::writeMemory(int address, int count, const uint8_t* data)
         Pause::milliseconds(kWriteTrailPauseMs);
     }
     Pause::milliseconds(kWriteTrailPauseMs);
-    return confirmedLength(start, count, data);
+    return written;
 }
 
 int quvix2_base::confirmedLength(int address, int count, const uint8_t* data)
@@ -613,8 +620,20 @@ int quvix2_base::confirmedLength(int address, int count, const uint8_t* data)
     // takes the commands silently. Only what reads back counts as written.
     std::vector<uint8_t> stored(static_cast<size_t>(count));
     if (!readMemoryBlock(address, count, stored.data()))
-        return 0;
+        return -1;
     return static_cast<int>(std::mismatch(stored.begin(), stored.end(), data).first - stored.begin());
+}
+
+MemoryWrite quvix2_base::writeMemoryVerified(int address, int count, const uint8_t* data)
+{
+    if (!m_transport || !data || address < 0 || count <= 0 || address + count > kMemorySize)
+        return MemoryWrite::Failed;
+    if (sendMemoryPieces(address, count, data) < count)
+        return MemoryWrite::Failed;
+    const int confirmed = confirmedLength(address, count, data);
+    if (confirmed < 0)
+        return MemoryWrite::Unverified;
+    return confirmed == count ? MemoryWrite::Stored : MemoryWrite::Failed;
 }
 
 int quvix2_base::writeMemoryChecked(int address, int count, const uint8_t* data)

@@ -2,6 +2,7 @@
 
 #include "calibrationtable.h"
 #include "measurementdecoding.h"
+#include "memorywrite.h"
 #include "sensorfrequency.h"
 #include "usb_comm_device.h"
 
@@ -133,6 +134,10 @@ public:
     int writeMemory(int address, int count, const uint8_t* data);
     int writeMemoryChecked(int address, int count, const uint8_t* data);
     bool writeMemoryBlock(int address, int count, const uint8_t* data);
+    // The paced pieces and the read-back of writeMemory, telling a write the
+    // sensor did not store from one whose read-back did not come. Failed
+    // for a range outside the memory or an empty one.
+    MemoryWrite writeMemoryVerified(int address, int count, const uint8_t* data);
     bool writeFrequencies();
     // The calibration table, serialised in format 4, at 0x0040; refused when
     // the block would not read back or would reach the frequency triple.
@@ -162,8 +167,11 @@ protected:
     };
 
     bool writeBytes(const std::vector<uint8_t>& bytes);
+    // Sends the paced 'u' pieces; gives the number of bytes sent, which is
+    // short of count when a piece did not go out.
+    int sendMemoryPieces(int address, int count, const uint8_t* data);
     // The number of bytes from address on that the sensor holds as data
-    // gives them, read back after a write; 0 when the read fails.
+    // gives them, read back after a write; -1 when the read fails.
     int confirmedLength(int address, int count, const uint8_t* data);
     // sendTriggerConfig, then 'p' when a holdoff is set; gives the result of
     // the last write.

@@ -21,6 +21,8 @@ constexpr int kSpillSize = 1024;
 // The original lock-name buffer held 32 characters with its terminator.
 constexpr size_t kLockNameCapacity = 31;
 const char* const kLockPrefix = "quorvane_";
+static_assert(kMaxLockableSerialLength == kLockNameCapacity - 9,
+              "the prefix and the longest serial fill the name");
 
 // libusb-0.1 on Linux must be initialised once before the first bus walk.
 void initialiseLibusb()
@@ -316,9 +318,9 @@ bool requestSensorInfo(usb_comm_device& device, uint8_t* buffer, int* length)
         if (!device.read_packet(frame, &frameSize))
             return false;
     } while (frame[0] != 'i');
+    *length = frameSize;
     if (frameSize > kMaxInfoFrameSize)
         return false;
-    *length = frameSize;
     std::memcpy(buffer, frame, static_cast<size_t>(frameSize));
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "platform/namedmutex.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -22,11 +23,17 @@ constexpr int kMaxFrameSize = kFrameHeaderSize + kMaxFramePayload;
 // The longest info frame (header included) that the info request accepts.
 constexpr int kMaxInfoFrameSize = 130;
 
-// One attached sensor as the bus walk found it.
+// The longest serial that can name a sensor's lock: "quorvane_" and the
+// serial fit the original 32-character lock-name buffer.
+constexpr size_t kMaxLockableSerialLength = 22;
+
+// One attached sensor as the bus walk found it. The serial is held whole as
+// the string descriptor gives it (at most 126 characters), so that one too
+// long to open is listed and named as it is rather than cut.
 struct SensorListEntry {
     bool available = false;
     struct usb_device* device = nullptr;
-    char serial[20] = {};
+    char serial[128] = {};
 };
 
 // Lists every attached sensor, in bus order and within a bus in device order,
@@ -100,6 +107,7 @@ private:
 
 // Asks for the info record ('i') and copies the 'i' frame, header included,
 // into buffer (at least kMaxInfoFrameSize bytes). False for a null
-// transport, a failed exchange or a frame longer than kMaxInfoFrameSize.
+// transport, a failed exchange or a frame longer than kMaxInfoFrameSize,
+// whose size *length then holds; without a frame *length is left alone.
 bool requestSensorInfo(usb_comm_device& device, uint8_t* buffer, int* length);
 bool requestSensorInfo(usb_comm_device* device, uint8_t* buffer, int* length);

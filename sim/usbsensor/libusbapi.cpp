@@ -5,9 +5,11 @@
 #include "simulatedbus.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 
 #include <usb.h>
 
@@ -187,18 +189,39 @@ SIM_API int usb_bulk_write(usb_dev_handle* dev, int ep, const char* bytes, int s
     return result;
 }
 
-SIM_API int usb_bulk_read(usb_dev_handle* dev, int ep, char* bytes, int size, int)
+namespace {
+
+// One attempt of a bulk read: the bytes taken or a negative errno; *wait
+// tells whether a read that found nothing should wait for more.
+int tryBulkRead(usb_dev_handle* dev, int ep, char* bytes, int size, bool* wait)
 {
     std::lock_guard<std::mutex> guard(SimulatedBus::instance().lock());
+    *wait = false;
     if (!attached(dev))
         return failWith(-ENODEV, "No such device");
     if (!dev->claimed || (ep & 0xFF) != SimulatedBus::instance().endpointsOf(*dev->sensor).in)
         return failWith(-EINVAL, "Invalid argument");
     dev->sensor->reload();
     const int result = dev->sensor->transmit(reinterpret_cast<uint8_t*>(bytes), size);
-    if (result < 0)
-        return failWith(result, "Connection timed out");
+    *wait = dev->sensor->readsWaitOutTheirTimeout();
     return result;
+}
+
+} // namespace
+
+SIM_API int usb_bulk_read(usb_dev_handle* dev, int ep, char* bytes, int size, int timeout)
+{
+    // The wait happens outside the bus lock, so that other handles go on.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    for (;;) {
+        bool wait = false;
+        const int result = tryBulkRead(dev, ep, bytes, size, &wait);
+        if (result >= 0 || result == -ENODEV || result == -EINVAL)
+            return result;
+        if (!wait || std::chrono::steady_clock::now() >= deadline)
+            return failWith(-ETIMEDOUT, "Connection timed out");
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 SIM_API int usb_interrupt_write(usb_dev_handle*, int, const char*, int, int)

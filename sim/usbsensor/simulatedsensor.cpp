@@ -107,8 +107,15 @@ int SimulatedSensor::receive(const uint8_t* bytes, int size)
     return size;
 }
 
+bool SimulatedSensor::readsWaitOutTheirTimeout() const
+{
+    return m_config.flag("silent") || m_config.number("reply_delay", 0) > 0;
+}
+
 int SimulatedSensor::transmit(uint8_t* buffer, int size)
 {
+    if (std::chrono::steady_clock::now() < m_readyAt)
+        return -EAGAIN;
     if (m_pending.empty())
         return -ETIMEDOUT;
     int limit = size;
@@ -146,8 +153,12 @@ void SimulatedSensor::queueRaw(const std::vector<uint8_t>& frame)
 
 void SimulatedSensor::reply(char type, const std::vector<uint8_t>& payload)
 {
-    if (m_config.flag("drop"))
+    if (m_config.flag("drop") || m_config.flag("silent"))
         return;
+    // "reply_delay" (ms) holds back everything pending until that long after
+    // the last command that was answered, as a slow sensor would.
+    m_readyAt =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(m_config.number("reply_delay", 0));
     if (m_config.flag("stray")) {
         std::vector<uint8_t> stray(15, 0);
         stray[0] = 'T';

@@ -3,6 +3,7 @@
 #include "simsensorconfig.h"
 #include "simulatedload.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <string>
@@ -31,8 +32,13 @@ public:
     // Bytes the host writes to the OUT pipe: the number taken, or a negative
     // errno as libusb gives it.
     int receive(const uint8_t* bytes, int size);
-    // Bytes for the IN pipe: the number copied, or a negative errno.
+    // Bytes for the IN pipe: the number copied, or a negative errno
+    // (-EAGAIN while a delayed reply is not yet due).
     int transmit(uint8_t* buffer, int size);
+    // A slow or silent sensor ("reply_delay", "silent"): a read that finds
+    // nothing to take waits for it up to its time-out, as a real pipe does,
+    // instead of failing at once.
+    bool readsWaitOutTheirTimeout() const;
 
     // A new plug-in: nothing of an earlier session is pending.
     void plugIn()
@@ -64,4 +70,5 @@ private:
     uint32_t m_timeStamp = 0;
     long long m_writesAccepted = 0;
     long long m_failAfterSeen = -1;
+    std::chrono::steady_clock::time_point m_readyAt;
 };

@@ -10,6 +10,8 @@
 #include "sensors/ipv4text.h"
 #include "simulatedsensors.h"
 #include "stringlistdlg.h"
+#include "support/eventloopgap.h"
+#include "support/sanitizedbuild.h"
 #include "ui_mainwindow.h"
 #include "usb_comm_device.h"
 
@@ -24,11 +26,13 @@
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <cstring>
 #include <functional>
 
 namespace {
@@ -45,6 +49,7 @@ public:
     }
     QStringList texts;
     QString choice;
+    QMessageBox::StandardButton questionAnswer = QMessageBox::NoButton;
     // Runs while a message box is still open, before it is answered.
     std::function<void(const QString& text)> whileOpen;
 
@@ -59,7 +64,7 @@ private:
                 whileOpen = nullptr;
                 hook(box->text());
             }
-            box->done(QMessageBox::Ok);
+            answer(box);
         } else if (auto* chooser = qobject_cast<StringListDlg*>(modal)) {
             texts << "chooser: " + QStringList([chooser] {
                                        QStringList items;
@@ -72,8 +77,24 @@ private:
             chooser->accept();
         }
     }
+    // A question is answered with questionAnswer, or with Return (its
+    // default button) when that is NoButton; any other box is confirmed.
+    void answer(QMessageBox* box)
+    {
+        if (!(box->standardButtons() & QMessageBox::Yes)) {
+            box->done(QMessageBox::Ok);
+        } else if (questionAnswer == QMessageBox::NoButton) {
+            QTest::keyClick(box, Qt::Key_Return);
+        } else {
+            box->button(questionAnswer)->click();
+        }
+    }
     QTimer m_timer;
 };
+
+const QString kBothBlocksFailed = "Error: Writing the boot and identity settings to the sensor failed. "
+                                  "Writing the network addresses (IP, net "
+                                  "mask, gateway, DNS) to the sensor failed.";
 
 QByteArray demoImage(uint32_t ip)
 {
@@ -133,6 +154,12 @@ protected:
                                timeoutMs);
     }
 
+    QString notice() const { return widget<QLabel>("sensorNotice")->text(); }
+    bool waitForNotice(const QString& text, int timeoutMs = 30000)
+    {
+        return QTest::qWaitFor([&] { return notice() == text; }, timeoutMs);
+    }
+
     bool waitForStatus(const QString& message, int timeoutMs)
     {
         return QTest::qWaitFor([&] { return window->statusBar()->currentMessage() == message; }, timeoutMs);
@@ -142,6 +169,15 @@ protected:
     {
         window = std::make_unique<MainWindow>();
         window->show();
+    }
+
+    // Shown and painted once, so that a stretch measured from now on is the
+    // window's own work rather than the first paint's font loading.
+    void startPainted()
+    {
+        start();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QTest::qWait(50);
     }
 
     void send()
@@ -365,7 +401,12 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         {"nmEdit", "", "invalid IP: Net Mask provided is invalid"},
         {"gwEdit", "::1", "invalid IP: Gateway address provided is invalid"},
         {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid"},
+        {"ipEdit", "0.0.0.0", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
+        {"ipEdit", "255.255.255.255", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
         {"defaultFreq", "300", "Invalid boot settings: "},
+        {"defaultFreq", "", "Invalid boot settings: "},
+        {"defaultHarms", "", "Invalid boot settings: "},
+        {"defaultHarms", " ", "Invalid boot settings: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -379,6 +420,25 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         EXPECT_EQ(memoryWrites(), 0);
         edit->setText(original);
     }
+}
+
+TEST_F(MainWindowTest, ARefusedSendLeavesNoEarlierResultInTheStatusBar)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    send();
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    widget<QLineEdit>("ipEdit")->setText("1.2.3");
+    responder.whileOpen = [this](const QString&) {
+        EXPECT_TRUE(window->statusBar()->currentMessage().isEmpty()) << "cleared as the send starts";
+    };
+    responder.texts.clear();
+    send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+    EXPECT_TRUE(responder.texts.at(1).startsWith("invalid IP: "));
+    EXPECT_EQ(window->statusBar()->currentMessage(), "");
+    EXPECT_EQ(memoryWrites(), 0);
 }
 
 TEST_F(MainWindowTest, HiddenFieldsKeepTheBytesTheSensorHolds)
@@ -416,20 +476,43 @@ TEST_F(MainWindowTest, EmptyProductIdIsWrittenAsTheDefault)
     EXPECT_EQ(sensors.memory("a").left(8), QByteArray("RE201\0\0\0", 8));
 }
 
-TEST_F(MainWindowTest, ResetBootMenuErasesItAtOnce)
+// A press that leaves the button before its release writes nothing; a
+// completed click asks first, naming the sensor, and only Yes erases.
+TEST_F(MainWindowTest, ResetBootMenuErasesOnlyAfterAConfirmedClick)
 {
-    plug("a", "QX1", demoImage(0xC000023C));
+    QByteArray image = demoImage(0xC000023C);
+    const QByteArray bootMenu = QByteArray("boot menu entries ").repeated(4).left(64);
+    image.replace(0x3000, 64, bootMenu);
+    plug("a", "QX1", image);
     start();
     ASSERT_TRUE(waitForSensor(true));
-    QTest::mouseClick(widget<QPushButton>("b_resetBootMenu"), Qt::LeftButton);
+    sensors.clearCommands();
+    auto* button = widget<QPushButton>("b_resetBootMenu");
+    const QPoint inside = button->rect().center();
+    const QPoint outside(button->width() + 20, inside.y());
+    QTest::mousePress(button, Qt::LeftButton, Qt::NoModifier, inside);
+    QMouseEvent leave(QEvent::MouseMove, outside, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &leave);
+    QTest::mouseRelease(button, Qt::LeftButton, Qt::NoModifier, outside);
+    EXPECT_TRUE(responder.texts.isEmpty()) << "a cancelled click asks nothing";
+    EXPECT_EQ(sensors.memory("a").mid(0x3000, 64), bootMenu);
+
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
+    EXPECT_TRUE(responder.texts.first().startsWith("Reset Boot Menu: Reset the boot menu of sensor QX1?"))
+        << responder.texts.first().toStdString();
+
+    responder.questionAnswer = QMessageBox::Yes;
+    QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
     EXPECT_EQ(sensors.memory("a").mid(0x3000, 64), QByteArray(64, char(0xFF)));
-    EXPECT_TRUE(responder.texts.isEmpty()) << "no question asked";
+    EXPECT_EQ(memoryWrites(), 1) << "only the confirmed click wrote";
 
     sensors.setSetting("a", "failwrite_after", "0");
-    QTest::mouseClick(widget<QPushButton>("b_resetBootMenu"), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
-    EXPECT_EQ(responder.texts.first(), "Error: Writing calibration data to device failed.");
+    responder.texts.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+    EXPECT_EQ(responder.texts.at(1), "Error: Erasing the boot menu on the sensor failed.");
 }
 
 TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
@@ -443,9 +526,7 @@ TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
     widget<QCheckBox>("useHTTPwatchdog")->setChecked(false);
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); },
-        30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
     EXPECT_EQ(sensors.memory("a"), before);
     EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.99") << "nothing stored: the edits stay to retry";
 }
@@ -546,8 +627,7 @@ TEST_F(MainWindowTest, ASensorLostBehindTheSendBoxFailsTheSendCleanly)
     };
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return responder.texts.contains("Error: Writing calibration data to device failed."); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
     EXPECT_TRUE(waitForSensor(false, 10000)) << "the next poll drops the sensor";
 }
 
@@ -562,4 +642,156 @@ TEST_F(MainWindowTest, ClosingLeavesTheSensorInNormalModeAndFree)
     EXPECT_EQ(commands[commands.size() - 2].letter, 'N');
     EXPECT_EQ(commands.back().letter, '*');
     EXPECT_EQ(NamedMutex::probe(sensorLockName("QX1")), NamedMutex::Presence::Free);
+}
+
+namespace {
+
+// The longest the window's event loop may stand still while the sensor is
+// slow. A window that waits for the sensor stands still for a 1.5 s
+// time-out at each exchange; one that leaves the sensor to its worker turns
+// within a few milliseconds on a quiet machine, and the bound leaves room
+// for a machine shared with builds and for the sanitizers' slower paints.
+#ifdef QUVIX_SANITIZED
+constexpr qint64 kTurningLimitMs = 750;
+#else
+constexpr qint64 kTurningLimitMs = 400;
+#endif
+
+int infoRequests(const SimulatedSensors& sensors)
+{
+    int requests = 0;
+    for (const auto& command : sensors.commands())
+        requests += command.letter == 'i';
+    return requests;
+}
+
+struct SilenceCase {
+    const char* name;
+    const char* key; // the fault switch
+    const char* value;
+    bool whileOpen; // set once the sensor is shown, else from the start
+    const char* status;
+};
+
+class SlowSensorTest : public MainWindowTest, public ::testing::WithParamInterface<SilenceCase>
+{
+};
+
+} // namespace
+
+// A sensor that never answers or answers past the time-out, from the start
+// or once shown: the window keeps turning, says so, and shows the sensor
+// again once it answers.
+TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
+{
+    const SilenceCase& c = GetParam();
+    plug("a", "QX1", demoImage(0xC000023C));
+    if (!c.whileOpen)
+        sensors.setSetting("a", c.key, c.value);
+    ASSERT_NO_FATAL_FAILURE(startPainted());
+    if (c.whileOpen) {
+        ASSERT_TRUE(waitForSensor(true));
+        sensors.setSetting("a", c.key, c.value);
+    }
+    EventLoopGap gap;
+    ASSERT_TRUE(waitForNotice(c.status)) << notice().toStdString();
+    EXPECT_TRUE(widget<QLabel>("sensorNotice")->isVisible());
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+    // Two more attempts to reach it keep the window turning and the words.
+    sensors.clearCommands();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
+    EXPECT_EQ(notice(), c.status);
+    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+
+    sensors.setSetting("a", c.key, "0");
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_TRUE(notice().isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowSensorTest,
+    ::testing::Values(SilenceCase{"NeverAnswers", "silent", "1", false, "Sensor QX1 does not answer."},
+                      SilenceCase{"AnswersLate", "reply_delay", "1600", false, "Sensor QX1 does not answer."},
+                      SilenceCase{"StopsAnswering", "silent", "1", true, "Sensor QX1 stopped answering."},
+                      SilenceCase{"TurnsLate", "reply_delay", "1600", true, "Sensor QX1 stopped answering."}),
+    [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
+
+// A sensor that answers slowly but within the time-out is shown and
+// written; the window keeps turning and shows the send while it runs.
+TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    sensors.setSetting("a", "reply_delay", "300");
+    ASSERT_NO_FATAL_FAILURE(startPainted());
+    EventLoopGap gap;
+    ASSERT_TRUE(waitForSensor(true));
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.77");
+    send();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+    EXPECT_FALSE(widget<QPushButton>("b_resetBootMenu")->isEnabled());
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
+    EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
+    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+}
+
+// Every block reaches a sensor that answers late or falls silent during the
+// send, but its read-back does not come: the send is said to be
+// unverified, block by block, never written nor failed.
+TEST_F(MainWindowTest, ASendWhoseReadBacksDoNotComeIsSaidToBeUnverified)
+{
+    for (const char* key : {"reply_delay", "silent"}) {
+        SCOPED_TRACE(key);
+        plug("a", "QX1", demoImage(0xC000023C));
+        start();
+        ASSERT_TRUE(waitForSensor(true));
+        widget<QLineEdit>("ipEdit")->setText("192.0.2.88");
+        QString statusWithTheBox;
+        responder.texts.clear();
+        responder.whileOpen = [&](const QString&) {
+            sensors.setSetting("a", key, std::strcmp(key, "silent") == 0 ? "1" : "1600");
+            responder.whileOpen = [&](const QString&) {
+                statusWithTheBox = window->statusBar()->currentMessage();
+            };
+        };
+        send();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+        EXPECT_EQ(
+            responder.texts.at(1).toStdString(),
+            "Write not verified: The boot and identity settings were sent, but the sensor did not answer "
+            "when they were read back, so the write could not be verified. The network addresses (IP, net "
+            "mask, gateway, DNS) were sent, but the sensor did not answer when they were read back, so the "
+            "write could not be verified. Reading the sensor again (choose it with Ctrl+O) shows what it "
+            "holds.");
+        EXPECT_EQ(statusWithTheBox, "Memory write not verified");
+        EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x58\x02\x00\xC0", 4)) << "it was all written";
+        window.reset();
+        sensors.setSetting("a", key, "0");
+    }
+}
+
+// A serial of 20 characters opens and is listed whole; one too long to name
+// the sensor's lock is said to be so, rather than nothing being shown.
+TEST_F(MainWindowTest, ASerialTooLongToOpenIsNamedAndOneOfTwentyCharactersOpens)
+{
+    const std::string tooLong(23, 'Q');
+    plug("a", tooLong, demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(
+        waitForNotice(QString("Sensor %1 cannot be opened: its serial is longer than the 22 characters "
+                              "this tool can open.")
+                          .arg(QString::fromStdString(tooLong))))
+        << notice().toStdString();
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+
+    const std::string twenty = "ABCDEFGHIJ0123456789";
+    plug("b", twenty, demoImage(0xC000023D));
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.61");
+    EXPECT_TRUE(notice().isEmpty());
+    responder.choice = QString::fromStdString(twenty);
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
+    EXPECT_EQ(responder.texts.first().toStdString(), "chooser: " + tooLong + "," + twenty);
 }

@@ -214,3 +214,49 @@ TEST_F(MemoryTest, ACalibrationBlockThatWouldReachTheTripleIsRefused)
     EXPECT_FALSE(device->writeCalibration());
     EXPECT_TRUE(pieces('u').empty());
 }
+
+// The sensor acknowledges no write: only its read-back tells a stored write
+// from one it refused, and a read-back that does not come leaves the write
+// unverified, though every byte may have landed.
+TEST_F(MemoryTest, AWriteIsStoredFailedOrUnverifiedAsItsReadBackTells)
+{
+    struct Case {
+        const char* key;
+        const char* value;
+        const char* off;
+        bool pullCableBeforeReadBack;
+        MemoryWrite result;
+        bool landed;
+    };
+    const Case cases[] = {
+        {"none", "0", "0", false, MemoryWrite::Stored, true},
+        {"writeprotect", "1", "0", false, MemoryWrite::Failed, false},
+        {"failwrite_after", "1", "-1", false, MemoryWrite::Failed, false}, // the 'u' does not go out
+        {"reply_delay", "1600", "0", false, MemoryWrite::Unverified, true},
+        {"silent", "1", "0", false, MemoryWrite::Unverified, true},
+        {"none", "0", "0", true, MemoryWrite::Unverified, true},
+    };
+    uint8_t fill = 0x30;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + (c.pullCableBeforeReadBack ? " and the cable pulled" : ""));
+        // A new plug-in: no late reply of the case before is pending.
+        device.reset();
+        sensors.setPresent("a", false);
+        std::vector<SensorListEntry> list;
+        listSensors(list);
+        sensors.setPresent("a", true);
+        device = openSensor("QX1");
+        ASSERT_NE(device, nullptr);
+        sensors.setSetting("a", c.key, c.value);
+        // The write's last pause comes after its last piece went out.
+        int pausesLeft = 3;
+        Pause::setHook([&](int) {
+            if (--pausesLeft == 0 && c.pullCableBeforeReadBack)
+                sensors.setPresent("a", false);
+        });
+        const std::vector<uint8_t> data(64, ++fill);
+        EXPECT_EQ(device->writeMemoryVerified(0x3000, 64, data.data()), c.result);
+        EXPECT_EQ(sensors.memory("a").mid(0x3000, 64) == QByteArray(64, char(fill)), c.landed);
+        sensors.setSetting("a", c.key, c.off);
+    }
+}

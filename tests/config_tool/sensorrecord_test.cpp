@@ -157,7 +157,7 @@ TEST_F(SensorRecordTest, EraseBootMenuFillsItWithOnes)
     QByteArray image = demoImage();
     image.replace(0x2FF0, 0x60, QByteArray(0x60, 0));
     std::unique_ptr<Sensor> record = openRecord(image);
-    ASSERT_TRUE(record->eraseBootMenu());
+    ASSERT_EQ(record->eraseBootMenu(), MemoryWrite::Stored);
     const QByteArray after = sensors.memory("a");
     EXPECT_EQ(after.mid(0x3000, 64), QByteArray(64, char(0xFF)));
     EXPECT_EQ(after[0x3000 - 1], char(0));
@@ -174,7 +174,7 @@ TEST_F(SensorRecordTest, WritesTheSensorIgnoresAreReportedAsFailed)
     record->setProductId("RE201");
     record->setNetwork(false, 1, 0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0x08080808);
     EXPECT_FALSE(record->writeIdentity());
-    EXPECT_FALSE(record->eraseBootMenu());
+    EXPECT_EQ(record->eraseBootMenu(), MemoryWrite::Failed);
     EXPECT_EQ(sensors.memory("a"), before);
 }
 
@@ -202,8 +202,8 @@ TEST_F(SensorRecordTest, EachBlockWriteIsReportedAndTheRecordReadsBackWhatWasSto
         record->setNetwork(false, 1, 0xC0A8010A, 0xFFFFFF00, 0xC0A80101, 0x08080808);
         record->setFrequencies(1, 2, 3);
         const Sensor::BlockWrites writes = record->writeBlocks();
-        EXPECT_EQ(writes.identityStored, c.identityStored);
-        EXPECT_EQ(writes.networkStored, c.networkStored);
+        EXPECT_EQ(writes.identityStored(), c.identityStored);
+        EXPECT_EQ(writes.networkStored(), c.networkStored);
         EXPECT_EQ(writes.complete(), c.identityStored && c.networkStored);
 
         ASSERT_TRUE(record->readBack());

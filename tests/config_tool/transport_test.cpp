@@ -99,13 +99,22 @@ TEST_F(TransportTest, OpensOnlyTheExactSerialAndHoldsItForThisProcess)
     EXPECT_TRUE(enumerate()[1].available) << "closing releases the lock";
 }
 
-TEST_F(TransportTest, ListsATwentyCharacterSerialCutAndCannotOpenIt)
+TEST_F(TransportTest, ListsLongSerialsWholeAndOpensThoseThatCanNameALock)
 {
-    plug("a", "ABCDEFGHIJ0123456789");
-    const std::vector<SensorListEntry> list = enumerate();
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_STREQ(list[0].serial, "ABCDEFGHIJ012345678");
-    EXPECT_EQ(usb_comm_device::open(list[0].serial), nullptr);
+    struct Case {
+        std::string serial;
+        bool opens;
+    };
+    for (const Case& c : {Case{"ABCDEFGHIJ0123456789", true}, Case{std::string(22, 'R'), true},
+                          Case{std::string(23, 'S'), false}, Case{std::string(126, 'T'), false}}) {
+        SCOPED_TRACE(c.serial.size());
+        plug("a", c.serial);
+        const std::vector<SensorListEntry> list = enumerate();
+        ASSERT_EQ(list.size(), 1u);
+        EXPECT_EQ(list[0].serial, c.serial);
+        EXPECT_EQ(list[0].available, c.opens);
+        EXPECT_EQ(usb_comm_device::open(list[0].serial) != nullptr, c.opens);
+    }
 }
 
 TEST_F(TransportTest, RefusesSerialsThatCannotNameALock)
@@ -207,7 +216,7 @@ TEST_F(TransportTest, InfoRequestSkipsOtherFramesAndLimitsTheFrameLength)
     sensors.setSetting("a", "info_length", "128");
     length = 0;
     EXPECT_FALSE(requestSensorInfo(*device, info, &length));
-    EXPECT_EQ(length, 0);
+    EXPECT_EQ(length, 131) << "the refused frame's size tells a long record from silence";
     EXPECT_FALSE(requestSensorInfo(static_cast<usb_comm_device*>(nullptr), info, &length));
 }
 
