@@ -44,13 +44,17 @@ public:
 
     QVector<double> trendValues;
     QVector<int> trendModes;
-    QVector<int> trendDelays;     // µs; written under `mutex` once the scan runs
+    QVector<int> trendDelays;     // µs of the step sampled, rounded; under `mutex` once the scan runs
     QVector<int> trendDelaySteps; // sensor delay steps
     int trendIndex = -1;
     double pulsePeriod;
 
 private:
     void selectNextTrendPoint();
+    // The delay step the sensor samples a point `point` µs after the trigger
+    // at, for a trend of `mode` in a pulse of `period` and `onTime` µs.
+    double pointSteps(double point, int mode, double period, double onTime) const;
+    static double insidePhase(double steps, double firstStep, double lastStep);
     // The trend the sample reported at `delay` was taken for: the trend the
     // sensor was set up for before this pass when its point is there (two
     // trends may share one point), else the first trend at that point, else
