@@ -69,8 +69,7 @@ QString PulseTrendScan::missingPulseReason(const QVector<double>& values, const 
         else if (needsOnTime(modes[i]) && !(onTime > 0.0))
             missing = QStringLiteral("pulse on time");
         if (!missing.isEmpty())
-            return QStringLiteral("%1 needs the %2, which the sensor does not report. Switch on the sensor's "
-                                  "Pulse Mode, or place the trend by a time in \u00b5s.")
+            return QStringLiteral("%1 needs the %2, which the sensor does not report.")
                 .arg(trendName(i, values[i], modes[i]), missing);
     }
     return {};

@@ -34,8 +34,9 @@ public:
 
     // Why a trend cannot be placed when the sensor measures a pulse of this
     // period and on time (µs; 0 where it reports none): the first such trend,
-    // named as the tab shows it, and the quantity it lacks. Empty when every
-    // trend can be placed.
+    // named as the tab shows it, and the quantity it lacks; the tab, which
+    // knows where the sensor's Pulse Mode is, says what to do. Empty when
+    // every trend can be placed.
     static QString missingPulseReason(const QVector<double>& values, const QVector<int>& modes,
                                       double measuredPeriod, double measuredOnTime);
     // The reason the scan refused to run without the pulse its trends need;
