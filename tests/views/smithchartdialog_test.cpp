@@ -16,8 +16,8 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
-#include <QImage>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
