@@ -6,6 +6,7 @@
 #include "app/dialogs/displaysettings.h"
 #include "app/filetaskqueue.h"
 #include "app/mainwindow.h"
+#include "app/queuedwritequestion.h"
 #include "scans/basescan.h"
 #include "scans/quantitytree.h"
 #include "scans/scanhandler.h"
@@ -149,6 +150,7 @@ void MainWindow::connectDataDisplay()
 void MainWindow::createSmithChart()
 {
     smithChart_ = new SmithChartDialog(this);
+    smithChart_->setWritesUnderWay(QueuedWriteQuestion::writesOf(fileTasks_));
     connect(smithChart_, &SmithChartDialog::workDone, this, &MainWindow::closeSmithChart);
     // Only the simple-chart option: this chart shows every point it is given.
     connect(displaySettings_, &DisplaySettings::simpleSmithChanged, smithChart_,
@@ -575,6 +577,7 @@ void MainWindow::ensureWaveform()
     if (waveform_)
         return;
     waveform_ = new waveForm(this);
+    waveform_->setWritesUnderWay(QueuedWriteQuestion::writesOf(fileTasks_));
     waveform_->hide();
     placeInPlotRow(*ui_, waveform_);
     ui_->DisplayPlot->connectPointPickerToWaveform(waveform_);

@@ -237,7 +237,7 @@ QString MainWindow::askForScanFile(const QString& caption)
         if (datPath.isEmpty())
             return QString();
         const QStringList produced = {datPath, ScanFileNames::companionOf(datPath)};
-        if (QueuedWriteQuestion::mayReplace(this, *fileTasks_, produced, caption))
+        if (QueuedWriteQuestion::mayReplace(this, *fileTasks_, chosen, produced, caption))
             return datPath;
         // Declined, as in the dialog's own question: the dialog again.
         start = datPath;
@@ -313,15 +313,13 @@ void MainWindow::exportSelectedScanToCSV()
                                            .arg(QString::number(interval->minValue(), 'g', 6),
                                                 QString::number(interval->maxValue(), 'g', 6))
                                      : QStringLiteral("Export Data to CSV");
-    QString target;
-    QString start = savePath_;
-    do {
-        const QString chosen = UserQuestions::saveFileName(this, caption, start, csvFilter);
-        if (chosen.isEmpty())
-            return;
-        target = ScanFileNames::exportFile(chosen);
-        start = target;
-    } while (!QueuedWriteQuestion::mayReplace(this, *fileTasks_, {target}, caption));
+    const QString chosen = ReplaceQuestion::askForSaveFile(
+        this, caption, savePath_, csvFilter, nullptr,
+        [](const QString& name) { return QStringList{ScanFileNames::exportFile(name)}; },
+        QueuedWriteQuestion::writesOf(fileTasks_));
+    if (chosen.isEmpty())
+        return;
+    const QString target = ScanFileNames::exportFile(chosen);
     savePath_ = target;
     exportScan(*scan, exportOf(target, interval));
 }
@@ -359,7 +357,10 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
             scanFile ? QStringLiteral("Re-enter File name") : QStringLiteral("ReEnter File name");
         const QString filter =
             scanFile ? QStringLiteral("data file (*.dat)") : QStringLiteral("comma separated value (*.csv)");
-        WindowFileNamePrompt prompt;
+        WindowFileNamePrompt prompt(
+            scanFile ? ReplaceQuestion::FilesOf(&ScanFileNames::savedFiles)
+                     : [](const QString& typed) { return QStringList{ScanFileNames::exportFile(typed)}; },
+            QueuedWriteQuestion::writesOf(fileTasks_));
         const QString answer = prompt.askForNewFileName(failed.name, caption, filter);
         const QString retried = answer.isEmpty() ? QString()
                                 : scanFile       ? namedScanFile(ScanFileNames::scanFile(answer))

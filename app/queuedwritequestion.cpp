@@ -2,21 +2,17 @@
 
 #include "app/filetaskqueue.h"
 
-#include <QDir>
-#include <QMessageBox>
+#include <QPointer>
 
-bool QueuedWriteQuestion::mayReplace(QWidget* parent, const FileTaskQueue& tasks, const QStringList& files,
-                                     const QString& caption)
+bool QueuedWriteQuestion::mayReplace(QWidget* parent, const FileTaskQueue& tasks, const QString& chosen,
+                                     const QStringList& files, const QString& caption)
 {
-    for (const QString& file : files) {
-        if (!tasks.isWritingFile(file))
-            continue;
-        const auto answer =
-            QMessageBox::warning(parent, caption,
-                                 QStringLiteral("%1 is being written.\nDo you want to replace it?")
-                                     .arg(QDir::toNativeSeparators(file)),
-                                 QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-        return answer == QMessageBox::Yes;
-    }
-    return true;
+    return ReplaceQuestion::mayReplace(parent, caption, chosen, files, writesOf(&tasks));
+}
+
+ReplaceQuestion::WriteUnderWay QueuedWriteQuestion::writesOf(const FileTaskQueue* tasks)
+{
+    return [queue = QPointer<const FileTaskQueue>(tasks)](const QString& fileName) {
+        return queue && queue->isWritingFile(fileName);
+    };
 }

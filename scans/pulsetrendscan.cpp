@@ -3,6 +3,7 @@
 #include "scans/scanlog.h"
 #include "sensors/quvixsensor.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,8 +69,7 @@ QString PulseTrendScan::missingPulseReason(const QVector<double>& values, const 
         else if (needsOnTime(modes[i]) && !(onTime > 0.0))
             missing = QStringLiteral("pulse on time");
         if (!missing.isEmpty())
-            return QStringLiteral("%1 needs the %2, which the sensor does not report. Switch on the sensor's "
-                                  "Pulse Mode, or place the trend by a time in \u00b5s.")
+            return QStringLiteral("%1 needs the %2, which the sensor does not report.")
                 .arg(trendName(i, values[i], modes[i]), missing);
     }
     return {};
@@ -148,16 +148,41 @@ void PulseTrendScan::selectNextTrendPoint()
         (needsPeriod(mode) && !(measuredPeriod > 0.0)) || (needsOnTime(mode) && !(measuredOnTime > 0.0));
     // The hold-off ends within the pulse period, whichever the mode.
     triggerHoldoff = 0.9 * p * timeStep;
-    delaySteps = d * timeStep;
+    delaySteps = pointSteps(d, mode, p, on);
     {
-        // The tab shows the points while the scan runs.
+        // The tab shows the points while the scan runs: where it samples.
         std::lock_guard<std::mutex> lock(mutex);
-        trendDelays[trendIndex] = static_cast<int>(d);
+        trendDelays[trendIndex] = static_cast<int>(std::round(delaySteps / timeStep));
     }
     trendDelaySteps[trendIndex] = static_cast<int>(delaySteps);
     trendPointGuessed[trendIndex] = guessed;
     if (guessed && !guessedSteps.contains(trendDelaySteps[trendIndex]))
         guessedSteps.append(trendDelaySteps[trendIndex]);
+}
+
+// The sensor samples on whole delay steps, and the pulse is on while less
+// than the on time has passed: an edge seldom falls on a step. The point
+// goes to the nearest step, and a share of the on or off time stays inside
+// that phase, whose first and last steps its edges give.
+double PulseTrendScan::pointSteps(double point, int mode, double period, double onTime) const
+{
+    const double nearest = std::round(point * timeStep);
+    const double firstOffStep = std::ceil(onTime * timeStep);
+    switch (mode) {
+    case 2:
+        return insidePhase(nearest, 0.0, firstOffStep - 1.0);
+    case 3:
+        return insidePhase(nearest, firstOffStep, std::ceil(period * timeStep) - 1.0);
+    default:
+        return nearest;
+    }
+}
+
+double PulseTrendScan::insidePhase(double steps, double firstStep, double lastStep)
+{
+    if (lastStep < firstStep)
+        return steps; // no step lies inside: a degenerate pulse
+    return std::clamp(steps, firstStep, lastStep);
 }
 
 int PulseTrendScan::trendOfSample(double delay) const

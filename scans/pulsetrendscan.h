@@ -34,8 +34,9 @@ public:
 
     // Why a trend cannot be placed when the sensor measures a pulse of this
     // period and on time (µs; 0 where it reports none): the first such trend,
-    // named as the tab shows it, and the quantity it lacks. Empty when every
-    // trend can be placed.
+    // named as the tab shows it, and the quantity it lacks; the tab, which
+    // knows where the sensor's Pulse Mode is, says what to do. Empty when
+    // every trend can be placed.
     static QString missingPulseReason(const QVector<double>& values, const QVector<int>& modes,
                                       double measuredPeriod, double measuredOnTime);
     // The reason the scan refused to run without the pulse its trends need;
@@ -44,13 +45,17 @@ public:
 
     QVector<double> trendValues;
     QVector<int> trendModes;
-    QVector<int> trendDelays;     // µs; written under `mutex` once the scan runs
+    QVector<int> trendDelays;     // µs of the step sampled, rounded; under `mutex` once the scan runs
     QVector<int> trendDelaySteps; // sensor delay steps
     int trendIndex = -1;
     double pulsePeriod;
 
 private:
     void selectNextTrendPoint();
+    // The delay step the sensor samples a point `point` µs after the trigger
+    // at, for a trend of `mode` in a pulse of `period` and `onTime` µs.
+    double pointSteps(double point, int mode, double period, double onTime) const;
+    static double insidePhase(double steps, double firstStep, double lastStep);
     // The trend the sample reported at `delay` was taken for: the trend the
     // sensor was set up for before this pass when its point is there (two
     // trends may share one point), else the first trend at that point, else

@@ -23,6 +23,12 @@ QString ScanFileNames::companionOf(const QString& scanFile)
     return stem.endsWith(csvEnding, Qt::CaseInsensitive) ? stem : stem + csvEnding;
 }
 
+QStringList ScanFileNames::savedFiles(const QString& typed)
+{
+    const QString datName = scanFile(typed);
+    return {datName, companionOf(datName)};
+}
+
 QString ScanFileNames::exportFile(const QString& typed)
 {
     if (typed.isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.')))

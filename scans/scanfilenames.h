@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // The names of the files a saved scan is written to. Every save (the data
 // display, the scan tabs, autosave, the writers' retry prompts) names its
@@ -18,6 +19,10 @@ public:
     // place of ".dat" (a name that already ends in ".csv" keeps it once).
     // Never the scan file's own path.
     static QString companionOf(const QString& scanFile);
+
+    // The files a save under the typed name writes: the scan file, then its
+    // companion.
+    static QStringList savedFiles(const QString& typed);
 
     // The name a CSV export is written under: ".csv" added when the typed
     // file name has no ending at all (no dot, as Qt's file dialogs judge

@@ -302,11 +302,12 @@ void SmithChartDialog::print()
     if (folder.isEmpty())
         folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     QString filter;
-    QString fileName = UserQuestions::saveFileName(this, QStringLiteral("Save as..."),
-                                                   existingFolderFor(folder), imageFilters, &filter);
-    if (fileName.isEmpty())
+    const QString chosen = ReplaceQuestion::askForSaveFile(
+        this, QStringLiteral("Save as..."), existingFolderFor(folder), imageFilters, &filter,
+        [&filter](const QString& name) { return QStringList{withSuffix(name, filter)}; }, m_writesUnderWay);
+    if (chosen.isEmpty())
         return;
-    fileName = withSuffix(fileName, filter);
+    const QString fileName = withSuffix(chosen, filter);
     settings.setValue(QStringLiteral("exportImageDir"), QFileInfo(fileName).absolutePath());
     settings.endGroup();
     QCoreApplication::processEvents();

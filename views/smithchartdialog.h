@@ -1,5 +1,7 @@
 #pragma once
 
+#include "views/replacequestion.h"
+
 #include <QColor>
 #include <QDialog>
 #include <QList>
@@ -47,6 +49,12 @@ public:
     // The scans still listed, in list order.
     QList<BaseScan*> scans() const;
     SmithChartV2* chart() const { return m_chart; }
+    // The window's file work, whose files the chart's save asks about
+    // before replacing them.
+    void setWritesUnderWay(ReplaceQuestion::WriteUnderWay underWay)
+    {
+        m_writesUnderWay = std::move(underWay);
+    }
 
 signals:
     void workDone();
@@ -77,4 +85,5 @@ private:
     QLabel* m_sensorLabel = nullptr;
     QListWidget* m_listWidget = nullptr;
     QPushButton* m_printButton = nullptr;
+    ReplaceQuestion::WriteUnderWay m_writesUnderWay;
 };

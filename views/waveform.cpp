@@ -5,7 +5,6 @@
 #include "ui_waveform.h"
 #include "views/frequencyitems.h"
 #include "views/scanselectorfit.h"
-#include "views/userquestions.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -292,19 +291,33 @@ void waveForm::showSamples(WaveformSamples samples)
     m_currentCurve->setSamples(m_samples.timeNs.data(), m_samples.current.data(), n);
 }
 
-void waveForm::exportImage()
+QString waveForm::exportName(const QString& chosen, const QString& ending)
+{
+    if (!QFileInfo(chosen).suffix().isEmpty())
+        return chosen;
+    return chosen + QLatin1Char('.') + ending;
+}
+
+QString waveForm::askForExportFile(const QString& caption, const QString& filters, const QString& ending)
 {
     QString filter;
-    QString fileName =
-        UserQuestions::saveFileName(this, QStringLiteral("Enter image name"), QStringLiteral("./"),
-                                    QStringLiteral("PNG (*.png);; JPG (*.jpg)"), &filter);
+    const auto endingOf = [&] {
+        const QString filterEnding = filterSuffix(filter);
+        return !ending.isEmpty() ? ending : !filterEnding.isEmpty() ? filterEnding : QStringLiteral("png");
+    };
+    const QString chosen = ReplaceQuestion::askForSaveFile(
+        this, caption, QStringLiteral("./"), filters, ending.isEmpty() ? &filter : nullptr,
+        [&](const QString& name) { return QStringList{exportName(name, endingOf())}; }, m_writesUnderWay);
+    return chosen.isEmpty() ? QString() : exportName(chosen, endingOf());
+}
+
+void waveForm::exportImage()
+{
+    // The format follows the suffix: a bare name would write nothing.
+    const QString fileName = askForExportFile(QStringLiteral("Enter image name"),
+                                              QStringLiteral("PNG (*.png);; JPG (*.jpg)"), QString());
     if (fileName.isEmpty())
         return;
-    // The format follows the suffix: a bare name would write nothing.
-    if (QFileInfo(fileName).suffix().isEmpty()) {
-        const QString suffix = filterSuffix(filter);
-        fileName += QLatin1Char('.') + (suffix.isEmpty() ? QStringLiteral("png") : suffix);
-    }
     if (!renderPlotTo(fileName))
         QMessageBox::warning(
             this, QStringLiteral("Export Image"),
@@ -331,14 +344,11 @@ bool waveForm::renderPlotTo(const QString& fileName) const
 
 void waveForm::exportCSV()
 {
-    QString fileName =
-        UserQuestions::saveFileName(this, QStringLiteral("Enter CSV file name"), QStringLiteral("./"),
-                                    QStringLiteral("CSV (*.csv)"), nullptr);
+    // A bare name would leave a file that no program takes for CSV.
+    const QString fileName = askForExportFile(QStringLiteral("Enter CSV file name"),
+                                              QStringLiteral("CSV (*.csv)"), QStringLiteral("csv"));
     if (fileName.isEmpty())
         return;
-    // A bare name would leave a file that no program takes for CSV.
-    if (QFileInfo(fileName).suffix().isEmpty())
-        fileName += QStringLiteral(".csv");
     switch (FileOutput::write(fileName, csvText())) {
     case FileOutput::Written:
         break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "views/replacequestion.h"
 #include "views/waveformsynthesis.h"
 
 #include <QByteArray>
@@ -46,6 +47,12 @@ public:
     const WaveformSamples& samples() const { return m_samples; }
     QPointF lastTimePosition() const { return m_lastTimePosition; }
     QString serialNumber() const { return m_serialNumber; }
+    // The window's file work, whose files the exports ask about before
+    // replacing them.
+    void setWritesUnderWay(ReplaceQuestion::WriteUnderWay underWay)
+    {
+        m_writesUnderWay = std::move(underWay);
+    }
 
 public slots:
     void updateTimePosition(QPointF t);
@@ -68,6 +75,13 @@ private:
     // Writes the plot as an image the way the plot library's document
     // renderer does, but tells whether the file was written.
     bool renderPlotTo(const QString& fileName) const;
+    // The export's file for the name chosen in its dialog: `ending` added
+    // to a name that has none.
+    static QString exportName(const QString& chosen, const QString& ending);
+    // The dialog, until the user picks a file to write or cancels; empty
+    // then. A bare name gets `ending`, or where that is empty the chosen
+    // filter's ending, else "png".
+    QString askForExportFile(const QString& caption, const QString& filters, const QString& ending);
 
     Ui::waveForm* ui;
     QwtPlotCurve* m_voltageCurve = nullptr;
@@ -75,4 +89,5 @@ private:
     WaveformSamples m_samples;
     QPointF m_lastTimePosition;
     QString m_serialNumber;
+    ReplaceQuestion::WriteUnderWay m_writesUnderWay;
 };

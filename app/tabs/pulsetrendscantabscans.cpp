@@ -41,6 +41,16 @@ namespace {
 
 constexpr double smithReferenceOhms = 50.0;
 
+// What a trend refused for want of the pulse timing can do: this tab has no
+// Pulse Mode box; the Time Trend tab shows it where the firmware has it.
+QString pulseTimingRemedy(QuvixSensor& sensor)
+{
+    if (scanTab::offersPulseMode(sensor))
+        return QStringLiteral(
+            "Switch on Pulse Mode on the Time Trend tab, or place the trend by a time in \u00b5s.");
+    return QStringLiteral("The sensor's firmware has no Pulse Mode: place the trend by a time in \u00b5s.");
+}
+
 } // namespace
 
 // --- Start and stop ---
@@ -62,15 +72,16 @@ void pulseTrendScanTab::startScan()
 
     auto* scan = static_cast<PulseTrendScan*>(createScan());
     // A scan that cannot place its trends without the measured pulse says
-    // which trend lacks what.
-    connect(scan, &BaseScan::errorOcurred, this,
-            [this, held = QPointer<PulseTrendScan>(scan)](int errorCode) {
-                const QString reason = held ? held->refusalReason() : QString();
-                if (errorCode == ScanConfigurationError && !reason.isEmpty())
-                    showScanMessage(reason);
-                else
-                    showScanError(errorCode);
-            });
+    // which trend lacks what, and where to get it.
+    connect(
+        scan, &BaseScan::errorOcurred, this,
+        [this, held = QPointer<PulseTrendScan>(scan), remedy = pulseTimingRemedy(*sensor)](int errorCode) {
+            const QString reason = held ? held->refusalReason() : QString();
+            if (errorCode == ScanConfigurationError && !reason.isEmpty())
+                showScanMessage(reason + QLatin1Char(' ') + remedy);
+            else
+                showScanError(errorCode);
+        });
     scan->setAutosaveSettings(m_displaySettings);
     scan->externalTrigger = m_externalTrigger->isChecked();
     scan->setWaferInfo(m_form->waferLot->text(), m_form->waferNumber->text());

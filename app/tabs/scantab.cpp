@@ -53,12 +53,6 @@ constexpr int meterFlagCount = 17;
 const QString expandedColour = QStringLiteral("#425563");
 const QString collapsedColour = QStringLiteral("#69899E");
 
-bool firmwareHasPulse(QuvixSensor& sensor)
-{
-    const int major = sensor.firmwareMajor();
-    return major > 5 || (major == 5 && sensor.firmwareMinor() >= 12);
-}
-
 } // namespace
 
 QString frequencyText(double megahertz, bool wholeKilohertz)
@@ -427,9 +421,15 @@ void scanTab::setActiveSensor(QuvixSensor* sensor)
     applySections();
 }
 
+bool scanTab::offersPulseMode(QuvixSensor& sensor)
+{
+    const int major = sensor.firmwareMajor();
+    return major > 5 || (major == 5 && sensor.firmwareMinor() >= 12);
+}
+
 void scanTab::bindRates(QuvixSensor& sensor)
 {
-    const bool pulse = firmwareHasPulse(sensor);
+    const bool pulse = offersPulseMode(sensor);
     m_form->enablePulse->setVisible(pulse && m_pulseModeOffered);
     if (sensor.connectionKind() == 1)
         m_rateWidget->loadNetworkRates();

@@ -58,6 +58,9 @@ public:
     explicit scanTab(DisplaySettings* settings, QWidget* parent = nullptr);
     ~scanTab() override;
 
+    // Whether the sensor's firmware has Pulse Mode, which the tabs that
+    // offer the box (the Time Trend tab) then show.
+    static bool offersPulseMode(QuvixSensor& sensor);
     // The main window's file work, where Save File writes the scan's files
     // while the window keeps working; without it (a tab on its own) they are
     // written before saveScan returns. Not owned.

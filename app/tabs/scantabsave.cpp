@@ -7,6 +7,7 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/filetaskqueue.h"
+#include "app/queuedwritequestion.h"
 #include "app/windowfilenameprompt.h"
 #include "scans/processvalues.h"
 #include "scans/scanfilenames.h"
@@ -16,7 +17,9 @@
 #include "scans/scaninuse.h"
 #include "scans/scanlog.h"
 #include "ui_scantab.h"
-#include "views/userquestions.h"
+#include "views/replacequestion.h"
+#include "views/smithchartdialog.h"
+#include "views/waveform.h"
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -74,6 +77,8 @@ void scanTab::freeWrittenScan(BaseScan& scan)
 void scanTab::setFileTasks(FileTaskQueue* tasks)
 {
     m_fileTasks = tasks;
+    m_waveWindow->setWritesUnderWay(QueuedWriteQuestion::writesOf(tasks));
+    m_smithDialog->setWritesUnderWay(QueuedWriteQuestion::writesOf(tasks));
 }
 
 void scanTab::saveScan()
@@ -86,8 +91,9 @@ void scanTab::saveScan()
     // Listed in the data display, it must not be pushed out there by scans
     // that complete while the dialogs are open.
     const ScanInUse inUse(*ScanHandler::getInstance(), scan);
-    const QString chosen = UserQuestions::saveFileName(this, QStringLiteral("Save File As"), scan->filePath,
-                                                       QStringLiteral("Data (*.dat)"));
+    const QString chosen = ReplaceQuestion::askForSaveFile(
+        this, QStringLiteral("Save File As"), scan->filePath, QStringLiteral("Data (*.dat)"), nullptr,
+        &ScanFileNames::savedFiles, QueuedWriteQuestion::writesOf(m_fileTasks));
     if (chosen.isEmpty())
         return;
     writeFiles(*scan, ScanFileNames::scanFile(chosen), &scanTab::finishSaving);
@@ -155,7 +161,7 @@ void scanTab::retryOrWarn(BaseScan& scan, const ScanFileTask& task)
         // Scans that complete while the prompt is open must not push it out
         // before its retry is queued.
         const ScanInUse inUse(*ScanHandler::getInstance(), &scan);
-        WindowFileNamePrompt prompt;
+        WindowFileNamePrompt prompt(&ScanFileNames::savedFiles, QueuedWriteQuestion::writesOf(m_fileTasks));
         const QString answer = prompt.askForNewFileName(failed, QStringLiteral("Re-enter File name"),
                                                         QStringLiteral("data file (*.dat)"));
         if (!answer.isEmpty()) {

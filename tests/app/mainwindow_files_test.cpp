@@ -690,6 +690,53 @@ TEST_F(ScanFilesTest, ExportAsksWithTheIntervalInItsCaption)
     EXPECT_TRUE(scan->unsavedData);
 }
 
+// Save and export ask before they replace a file on disk that the dialog
+// did not ask about (the name typed without its ending, or the companion
+// beside the scan file), with No as the default; declined, the dialog comes
+// again and the file keeps what it held.
+TEST_F(ScanFilesTest, SaveAndExportAskBeforeReplacingAFileTheDialogDidNotAskAbout)
+{
+    BaseScan* scan = loadAndSelect(writeScan("source.dat", 8));
+    ASSERT_NE(scan, nullptr);
+    struct Case {
+        const char* name;
+        bool save;
+        bool interval;
+        QString typed;
+        QString asked; // the file on disk the question names
+        QMessageBox::StandardButton answer;
+    };
+    const QList<Case> cases = {
+        {"SaveEndingAdded", true, false, "old", "old.dat", QMessageBox::No},
+        {"SaveCompanion", true, false, "pair.dat", "pair.csv", QMessageBox::Yes},
+        {"ExportEndingAdded", false, false, "report", "report.csv", QMessageBox::No},
+        {"IntervalExportEndingAdded", false, true, "part", "part.csv", QMessageBox::Yes},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path(c.asked));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+        if (c.interval)
+            form().DisplayPlot->SelectZone(QRectF(0.5, 0, 1.25, 0));
+        ScriptedQuestions questions; // declined: the dialog again, then cancelled
+        questions.choose(path(c.typed));
+        MessageBoxAnswers asked({c.answer});
+        (c.save ? form().saveData : form().exportData)->click();
+        settle();
+        ASSERT_EQ(asked.seen().size(), 1);
+        EXPECT_EQ(asked.seen()[0].text,
+                  QString("%1 already exists.\nDo you want to replace it?").arg(path(c.asked)));
+        EXPECT_EQ(asked.seen()[0].title, questions.asked.value(0).caption);
+        EXPECT_EQ(asked.seen()[0].defaultButton, QMessageBox::No);
+        const bool declined = c.answer == QMessageBox::No;
+        EXPECT_EQ(questions.asked.size(), declined ? 2 : 1);
+        EXPECT_EQ(lines(path(c.asked)) == QStringList{"kept"}, declined);
+    }
+}
+
 TEST_F(ScanFilesTest, ANewerFileAsksAboutAnUpdateOncePerRun)
 {
     const QString first = writeScan("newer1.dat", 4, "Quvix 2.9.0");

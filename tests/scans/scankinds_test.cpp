@@ -244,6 +244,59 @@ TEST(PulseTrend, KeepsNoSampleTakenAtAGuessedPoint)
     EXPECT_EQ(scan.sampleCount(0) + scan.sampleCount(1), kept);
 }
 
+struct EdgePointCase {
+    const char* name;
+    double stepsPerMicrosecond;
+    double period; // µs, as the sensor measures it
+    double onTime;
+    int mode;
+    double value;
+    int steps;     // the delay sent to the sensor
+    int shownTime; // µs, as the tab shows the point
+};
+
+class EdgePoint : public ::testing::TestWithParam<EdgePointCase>
+{
+};
+
+// A point lies on the delay step nearest to it; one placed by a share of
+// the on or off time lies inside that phase even where its edge falls
+// between two steps (the pulse is on while less than the on time has passed).
+TEST_P(EdgePoint, LiesOnTheNearestStepInsideThePhaseItNames)
+{
+    const EdgePointCase& c = GetParam();
+    FakeSensor sensor({13.56}, {1}, 1, c.stepsPerMicrosecond);
+    PulseTrendScan scan(&sensor, "pt", {c.value}, 1.0, c.period, 0.0, 0.0, 1.0, 10, {c.mode});
+    scan.start();
+    // The first pass brings the measured pulse; the second is placed on it.
+    for (int pass = 0; pass < 2; ++pass)
+        runPass(scan, sensor, sampleFor(sensor, c.period, c.onTime), ticksPerMs);
+    EXPECT_EQ(sensor.configuredDelay, c.steps);
+    EXPECT_EQ(scan.trendDelaySteps, QVector<int>{c.steps});
+    EXPECT_EQ(scan.trendTime(0), c.shownTime);
+}
+
+// 34.764706 steps per µs: the on phase of a 1000 µs / 400 µs pulse ends
+// between steps 13905 (399.975 µs) and 13906 (400.003 µs), its period
+// between 34764 and 34765. At one step per µs the edges fall on steps.
+constexpr double fineSteps = 1.0 / (1.0 / 34764706.0 * 1e6);
+INSTANTIATE_TEST_SUITE_P(
+    Edges, EdgePoint,
+    ::testing::Values(EdgePointCase{"OnTimeZero", fineSteps, 1000.0, 400.0, 2, 0.0, 0, 0},
+                      EdgePointCase{"OnTimeFull", fineSteps, 1000.0, 400.0, 2, 100.0, 13905, 400},
+                      EdgePointCase{"OffTimeZero", fineSteps, 1000.0, 400.0, 3, 0.0, 13906, 400},
+                      EdgePointCase{"OffTimeFull", fineSteps, 1000.0, 400.0, 3, 100.0, 34764, 1000},
+                      EdgePointCase{"TimeAtTheOffEdge", fineSteps, 1000.0, 400.0, 0, 400.0, 13906, 400},
+                      EdgePointCase{"PeriodShareAtTheOffEdge", fineSteps, 1000.0, 400.0, 1, 40.0, 13906, 400},
+                      EdgePointCase{"TimeNearerTheStepAbove", fineSteps, 1000.0, 400.0, 0, 600.0, 20859, 600},
+                      EdgePointCase{"TimeNearerTheStepBelow", fineSteps, 1000.0, 400.0, 0, 360.0, 12515, 360},
+                      EdgePointCase{"WholeStepOnTimeZero", 1.0, 100.0, 20.0, 2, 0.0, 0, 0},
+                      EdgePointCase{"WholeStepOnTimeFull", 1.0, 100.0, 20.0, 2, 100.0, 19, 19},
+                      EdgePointCase{"WholeStepOffTimeZero", 1.0, 100.0, 20.0, 3, 0.0, 20, 20},
+                      EdgePointCase{"WholeStepOffTimeFull", 1.0, 100.0, 20.0, 3, 100.0, 99, 99},
+                      EdgePointCase{"WholeStepOnTimeShare", 1.0, 100.0, 20.0, 2, 50.0, 10, 10}),
+    [](const ::testing::TestParamInfo<EdgePointCase>& info) { return std::string(info.param.name); });
+
 TEST(PulseTrend, MismatchedTrendListsAreRefused)
 {
     for (const auto& [values, modes] :

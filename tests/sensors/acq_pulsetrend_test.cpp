@@ -93,7 +93,13 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Trend 1 (On Time 90 %) needs the pulse on time"},
                       PlacingCase{"OffTime50Unmonitored", false, 3, 50.0, 0, false,
                                   "Trend 1 (Off Time 50 %) needs the pulse period"},
-                      PlacingCase{"TimeNeedsNoMonitoring", false, 0, 100.0, 100, true, ""}),
+                      PlacingCase{"TimeNeedsNoMonitoring", false, 0, 100.0, 100, true, ""},
+                      // The on phase ends, and the period too, between two delay steps.
+                      PlacingCase{"OnTime0Monitored", true, 2, 0.0, 0, true, ""},
+                      PlacingCase{"OnTime100Monitored", true, 2, 100.0, 400, true, ""},
+                      PlacingCase{"OffTime0Monitored", true, 3, 0.0, 400, false, ""},
+                      PlacingCase{"OffTime100Monitored", true, 3, 100.0, 1000, false, ""},
+                      PlacingCase{"TimeAtTheOffEdge", false, 0, 400.0, 400, false, ""}),
     [](const ::testing::TestParamInfo<PlacingCase>& info) { return std::string(info.param.name); });
 
 } // namespace

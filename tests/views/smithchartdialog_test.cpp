@@ -15,7 +15,9 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QImageReader>
 #include <QLabel>
 #include <QLayout>
@@ -511,6 +513,46 @@ INSTANTIATE_TEST_SUITE_P(
                       SuffixCase{"NoFilter", "chart", "", "chart.png", "png"},
                       SuffixCase{"Typed", "chart.bmp", "PNG (*.png)", "chart.bmp", "bmp"}),
     [](const ::testing::TestParamInfo<SuffixCase>& info) { return std::string(info.param.name); });
+
+// The chart's save asks before it replaces a file the dialog did not ask
+// about (the name typed without its ending) or one the window's file work
+// will write, with No as the default; declined, the dialog comes again.
+TEST(SmithChartDialogPrint, AsksBeforeReplacingAFileTheDialogDidNotAskAbout)
+{
+    QTemporaryDir folder;
+    const QString onDisk = folder.filePath(QStringLiteral("chart.png"));
+    const QString queued = folder.filePath(QStringLiteral("queued.png"));
+    {
+        QFile file(onDisk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+    SmithChartDialog dialog;
+    dialog.setWritesUnderWay([queued](const QString& name) { return name == queued; });
+    const struct {
+        const char* typed;
+        QString file;
+        QMessageBox::StandardButton answer;
+        QString question;
+    } cases[] = {
+        {"chart", onDisk, QMessageBox::No, QStringLiteral("%1 already exists.\nDo you want to replace it?")},
+        {"queued", queued, QMessageBox::Yes,
+         QStringLiteral("%1 is being written.\nDo you want to replace it?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedQuestions questions; // declined: the dialog again, then cancelled
+        questions.choose(folder.filePath(QString::fromLatin1(c.typed)), pngFilter);
+        MessageBoxAnswers answers({c.answer});
+        dialog.print();
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen()[0].text, c.question.arg(c.file));
+        EXPECT_EQ(answers.seen()[0].defaultButton, QMessageBox::No);
+        const bool declined = c.answer == QMessageBox::No;
+        EXPECT_EQ(questions.asked.size(), declined ? 2 : 1);
+        EXPECT_EQ(QImage(c.file).isNull(), declined);
+    }
+}
 
 TEST(SmithChartDialogPrint, UnwritableFolderGivesWarning)
 {

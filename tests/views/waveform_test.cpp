@@ -348,6 +348,80 @@ TEST(WaveForm, ImageExportWritesThePlotAndNamesABareFile)
     EXPECT_EQ(questions.asked[0].filters, QStringLiteral("PNG (*.png);; JPG (*.jpg)"));
 }
 
+struct ReplaceCase {
+    const char* name;
+    bool image;
+    const char* typed;
+    const char* written;
+    bool onDisk; // the written file is there before; else the file work writes it
+    QMessageBox::StandardButton answer;
+    const char* question;
+};
+
+class WaveFormReplace : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+// An export asks before it replaces a file the dialog did not ask about
+// (the name typed without its ending) or one the window's file work will
+// write, with No as the default; declined, the dialog comes again and the
+// file keeps what it held.
+TEST_P(WaveFormReplace, AsksBeforeReplacingAFileTheDialogDidNotAskAbout)
+{
+    const ReplaceCase& c = GetParam();
+    QTemporaryDir folder;
+    waveForm view;
+    view.resize(549, 270);
+    const QString written = folder.filePath(QString::fromLatin1(c.written));
+    if (c.onDisk) {
+        QFile file(written);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    } else {
+        view.setWritesUnderWay([written](const QString& name) { return name == written; });
+    }
+    ScriptedQuestions questions; // declined: the dialog again, then cancelled
+    questions.choose(folder.filePath(QString::fromLatin1(c.typed)), QStringLiteral("PNG (*.png)"));
+    MessageBoxAnswers answers({c.answer});
+    if (c.image)
+        view.exportImage();
+    else
+        view.exportCSV();
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen()[0].text, QString::fromUtf8(c.question).arg(written));
+    EXPECT_EQ(answers.seen()[0].defaultButton, QMessageBox::No);
+    const bool declined = c.answer == QMessageBox::No;
+    EXPECT_EQ(questions.asked.size(), declined ? 2 : 1);
+    QFile file(written);
+    if (declined && !c.onDisk) {
+        EXPECT_FALSE(file.exists());
+        return;
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll() == "kept", declined);
+}
+
+const char* const alreadyThere = "%1 already exists.\nDo you want to replace it?";
+const char* const beingWritten = "%1 is being written.\nDo you want to replace it?";
+INSTANTIATE_TEST_SUITE_P(Exports, WaveFormReplace,
+                         ::testing::Values(ReplaceCase{"CsvEndingAddedReplaced", false, "points",
+                                                       "points.csv", true, QMessageBox::Yes, alreadyThere},
+                                           ReplaceCase{"CsvEndingAddedDeclined", false, "points",
+                                                       "points.csv", true, QMessageBox::No, alreadyThere},
+                                           ReplaceCase{"CsvBeingWrittenDeclined", false, "points.csv",
+                                                       "points.csv", false, QMessageBox::No, beingWritten},
+                                           ReplaceCase{"CsvBeingWrittenReplaced", false, "points.csv",
+                                                       "points.csv", false, QMessageBox::Yes, beingWritten},
+                                           ReplaceCase{"ImageEndingAddedReplaced", true, "plot", "plot.png",
+                                                       true, QMessageBox::Yes, alreadyThere},
+                                           ReplaceCase{"ImageEndingAddedDeclined", true, "plot", "plot.png",
+                                                       true, QMessageBox::No, alreadyThere},
+                                           ReplaceCase{"ImageBeingWrittenDeclined", true, "plot.png",
+                                                       "plot.png", false, QMessageBox::No, beingWritten}),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
 TEST(WaveForm, ImageExportWarnsWhenNothingWasWritten)
 {
     QTemporaryDir folder;

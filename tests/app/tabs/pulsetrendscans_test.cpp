@@ -4,6 +4,7 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/tabs/pulsetrendscantab.h"
+#include "app/tabs/timetrendscantab.h"
 
 #include "scans/parameternames.h"
 #include "scans/pulsetrendscan.h"
@@ -20,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -28,10 +30,12 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSpinBox>
+#include <QTest>
 
 #include <memory>
 
@@ -398,6 +402,58 @@ TEST_F(PulseTrendScans, TheMetersShowTheCheckedTrendOrTheFirstWhereTheScanHasOnl
     tab->monitorUpdate(passive.get(), 0);
     EXPECT_TRUE(tab->meterLabel(0)->text().startsWith(QStringLiteral("42.00")))
         << tab->meterLabel(0)->text().toStdString();
+}
+
+// A start refused because the sensor reports no pulse timing says where
+// its Pulse Mode is switched on: the Time Trend tab's box, shown there for
+// a sensor whose firmware has it; for one whose firmware has none, that a
+// time in µs is the way.
+TEST_F(PulseTrendScans, ARefusalForWantOfPulseTimingSaysWhereItsPulseModeIs)
+{
+    const struct {
+        int major;
+        int minor;
+        const char* remedy;
+    } cases[] = {
+        {6, 0, "Switch on Pulse Mode on the Time Trend tab, or place the trend by a time in \u00b5s."},
+        {5, 8, "The sensor's firmware has no Pulse Mode: place the trend by a time in \u00b5s."},
+    };
+    timeTrendScanTab timeTrend(&displaySettings);
+    timeTrend.show();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.major * 100 + c.minor);
+        usb.setFirmware(QStringLiteral("v%1.%2").arg(c.major).arg(c.minor), c.major, c.minor);
+        QList<QuvixSensor*> sensors{&usb};
+        tab->updateSensorList(sensors);
+        timeTrend.updateSensorList(sensors);
+        tab->trendModeBox(0)->setCurrentIndex(0);
+        tab->trendModeBox(1)->setCurrentIndex(2);
+        tab->trendValueBox(1)->setValue(75.0);
+        std::unique_ptr<PulseTrendScan> scan = startedScan();
+        ASSERT_TRUE(scan);
+        scan->start();
+        for (int pass = 0; pass < 4 && !scan->isFinished(); ++pass)
+            scantest::runPass(*scan, usb, scantest::sampleFor(usb, 0.0, 0.0), scantest::ticksPerMs);
+        ASSERT_TRUE(scan->isFinished());
+        QMessageBox* shown = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                for (QWidget* widget : QApplication::topLevelWidgets())
+                    if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
+                        shown = box;
+                return shown != nullptr;
+            },
+            20000));
+        const QString expected =
+            QStringLiteral(
+                "Trend 2 (On Time 75 %) needs the pulse on time, which the sensor does not report. ") +
+            QString::fromUtf8(c.remedy);
+        EXPECT_EQ(shown->text().toStdString(), expected.toStdString());
+        // Where the message sends the user, the box is.
+        EXPECT_EQ(timeTrend.form().enablePulse->isVisible(), c.major >= 6);
+        delete shown;
+        tab->form().stopScan->click();
+    }
 }
 
 } // namespace

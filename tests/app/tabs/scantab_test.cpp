@@ -8,6 +8,7 @@
 
 #include "scans/cwscan.h"
 #include "scans/processvalues.h"
+#include "scans/scanfiletask.h"
 #include "scans/scanhandler.h"
 #include "support/eventloopgap.h"
 #include "support/fakesensor.h"
@@ -62,6 +63,18 @@ protected:
     {
         QList<QuvixSensor*> sensors{&sensor};
         tab->updateSensorList(sensors);
+    }
+
+    // The tab's scan of `samples` samples on `usb`, stopped.
+    BaseScan* stoppedScan(int samples)
+    {
+        bind(usb);
+        tab->form().startScan->click();
+        BaseScan* scan = tab->currentScan();
+        if (scan)
+            scantest::fill(*scan, usb, samples);
+        tab->form().stopScan->click();
+        return scan;
     }
 
     int rateEntries() const { return static_cast<QComboBox*>(tab->rateSelector().part(0))->count(); }
@@ -355,6 +368,92 @@ TEST_F(ScanTab, SaveWritesTheScanAndItsCsvBesideIt)
     EXPECT_FALSE(QFile::exists(folder.filePath(QStringLiteral("run3.dat"))));
 }
 
+// Save File asks before it replaces a file a queued write will produce, or
+// one on disk that the dialog did not ask about (the ending added to the
+// name, or the companion beside it), with No as the default; declined, the
+// dialog comes again, and the file keeps what it held.
+TEST_F(ScanTab, SaveAsksBeforeReplacingAQueuedOrUnaskedFile)
+{
+    const auto contents = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        bool queued;        // another scan's save to gap.dat is queued
+        QStringList onDisk; // files there before
+        QString typed;
+        QMessageBox::StandardButton answer; // NoButton: no question
+        QString asked;                      // the file the question names
+        const char* question;
+    };
+    const QString busy = QStringLiteral("%1 is being written.\nDo you want to replace it?");
+    const QString there = QStringLiteral("%1 already exists.\nDo you want to replace it?");
+    const Case cases[] = {
+        {"QueuedReplaced", true, {}, "gap", QMessageBox::Yes, "gap.dat", "busy"},
+        {"QueuedDeclined", true, {}, "gap.dat", QMessageBox::No, "gap.dat", "busy"},
+        {"EndingAddedReplaced", false, {"gap.dat", "gap.csv"}, "gap", QMessageBox::Yes, "gap.dat", "there"},
+        {"EndingAddedDeclined", false, {"gap.dat"}, "gap", QMessageBox::No, "gap.dat", "there"},
+        {"CompanionDeclined", false, {"gap.csv"}, "gap.dat", QMessageBox::No, "gap.csv", "there"},
+        {"ChosenFileAskedByTheDialog",
+         false,
+         {"gap.dat", "gap.csv"},
+         "gap.dat",
+         QMessageBox::NoButton,
+         "",
+         ""},
+    };
+    applicationVersionString = QStringLiteral("Quvix 2.8.0");
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    BaseScan* scan = stoppedScan(5);
+    ASSERT_NE(scan, nullptr);
+    const std::unique_ptr<BaseScan> other = scantest::recordedScan(QStringLiteral("other"), 7, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        const QString gap = folder.filePath(QStringLiteral("gap.dat"));
+        for (const QString& file : c.onDisk) {
+            QString path = folder.filePath(file);
+            ASSERT_TRUE(other->exportCsv(path, "Quvix 2.8.0", nullptr));
+        }
+        const QByteArray before = contents(gap);
+        if (c.queued)
+            queue.add(ScanFileTask::write(*other,
+                                          {{ScanFileTask::WriteDat, gap},
+                                           {ScanFileTask::WriteCsv, folder.filePath("gap.csv")}},
+                                          applicationVersionString),
+                      [](ScanFileTask&) {});
+        scan->unsavedData = true;
+        ScriptedQuestions questions; // declined: the dialog again, then cancelled
+        questions.choose(folder.filePath(c.typed));
+        const bool asks = c.answer != QMessageBox::NoButton;
+        MessageBoxAnswers boxes(asks ? QList<QMessageBox::StandardButton>{c.answer}
+                                     : QList<QMessageBox::StandardButton>{});
+        tab->form().saveScan->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
+        ASSERT_EQ(boxes.seen().size(), asks ? 1 : 0);
+        if (asks) {
+            const QString text = QString(c.question) == "busy" ? busy : there;
+            EXPECT_EQ(boxes.seen()[0].title, QStringLiteral("Save File As"));
+            EXPECT_EQ(boxes.seen()[0].text, text.arg(folder.filePath(c.asked)));
+            EXPECT_EQ(boxes.seen()[0].defaultButton, QMessageBox::No);
+        }
+        const bool declined = c.answer == QMessageBox::No;
+        EXPECT_EQ(questions.asked.size(), declined ? 2 : 1);
+        EXPECT_EQ(scan->unsavedData, declined);
+        if (declined && !c.queued) {
+            EXPECT_EQ(contents(gap), before);
+            continue;
+        }
+        std::unique_ptr<BaseScan> reread;
+        ASSERT_NO_THROW(reread = BaseScan::loadDat(gap));
+        EXPECT_EQ(reread->sampleCount(0), declined ? 7 : 5);
+    }
+}
+
 // A name typed at the retry prompt, after the first could not be written,
 // is saved as a scan file too, beside a companion of its own; alike whether
 // the files are written at once or by the window's file work.
@@ -393,6 +492,41 @@ TEST_F(ScanTab, ARetriedNameIsSavedAsAScanFileBesideItsCompanion)
                   QStringList({QStringLiteral("y.csv"), QStringLiteral("y.csv.dat"), QStringLiteral("z.csv"),
                                QStringLiteral("z.dat")}));
     }
+}
+
+// The name given at the retry prompt is asked about as Save File's own:
+// declined, the prompt comes again; given up, the file keeps what it held.
+TEST_F(ScanTab, ARetriedNameAsksBeforeReplacingAFileTheDialogDidNotAskAbout)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    applicationVersionString = QStringLiteral("Quvix 2.8.0");
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    ASSERT_NE(stoppedScan(5), nullptr);
+    const QString onDisk = folder.filePath(QStringLiteral("gap.dat"));
+    {
+        QFile file(onDisk);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("kept");
+    }
+
+    ScriptedQuestions questions; // the prompt's second dialog is cancelled
+    questions.choose(folder.filePath(QStringLiteral("gone/run")));
+    questions.choose(folder.filePath(QStringLiteral("gap")));
+    // "Unable to create file", the question, "could not be written".
+    MessageBoxAnswers boxes({QMessageBox::Ok, QMessageBox::No, QMessageBox::Ok});
+    tab->form().saveScan->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle() && boxes.seen().size() == 3; }, 20000))
+        << boxes.seen().size() << " message boxes";
+    EXPECT_EQ(boxes.seen()[1].text,
+              QStringLiteral("%1 already exists.\nDo you want to replace it?").arg(onDisk));
+    EXPECT_EQ(boxes.seen()[1].defaultButton, QMessageBox::No);
+    EXPECT_EQ(questions.asked.size(), 3);
+    QFile file(onDisk);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("kept"));
 }
 
 // Through the window's file work: a scan file that cannot be created, with
