@@ -359,9 +359,17 @@ private:
     void reportScanOfLostSensor(const BaseScan& scan);
     void clearScanEndNote();
     void placeScanEndNote(bool sectionShown);
-    // The list again, with `kept` still the chosen sensor; the list's own
-    // signals stay quiet meanwhile, so nothing else is bound on the way.
+    // The list again, with `kept` still the chosen sensor (none chosen when
+    // it is not listed); the list's own signals stay quiet meanwhile, so
+    // nothing else is bound on the way.
     void refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept);
+    // Whether this tab's running scan records on the active sensor: the tab
+    // keeps that sensor while it is away.
+    bool recordsOnActiveSensor() const;
+    QList<QuvixSensor*> listedSensors() const;
+    // Once its scan no longer records, a sensor kept while away turns the
+    // tab to the listed sensors as any departure does.
+    void letGoOfAbsentSensor();
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
     int watchedFrequency(int requested) const;

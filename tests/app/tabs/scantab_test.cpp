@@ -4,6 +4,7 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/filetaskqueue.h"
+#include "app/qstringprinter.h"
 #include "app/tabs/timetrendscantab.h"
 
 #include "scans/cwscan.h"
@@ -177,15 +178,115 @@ TEST_F(ScanTab, ASingleFrequencySensorWithNothingEnabledSendsNoConfiguration)
         << usb.calls.join(", ").toStdString();
 }
 
-TEST_F(ScanTab, AMeasuringSensorIsBoundWithStartAndTheRateSelectorOff)
+// The scan is not this tab's: nothing here may start over it or stop it.
+TEST_F(ScanTab, AMeasuringSensorIsBoundWithStartStopAndTheRateSelectorOff)
 {
     CWScan running(&usb, QString(), 100);
     usb.setCurrentScan(&running);
     bind(usb);
     EXPECT_FALSE(tab->form().startScan->isEnabled());
     EXPECT_FALSE(tab->rateSelector().isEnabled());
-    EXPECT_TRUE(tab->form().stopScan->isEnabled());
+    EXPECT_FALSE(tab->form().stopScan->isEnabled());
     usb.setCurrentScan(nullptr);
+}
+
+// The tab records on `usb`, which leaves and comes back; `other` stays
+// listed all along while another tab records on it.
+class SensorAway : public ScanTab
+{
+protected:
+    void SetUp() override
+    {
+        other.setSerialNumber(QStringLiteral("B456"));
+        other.setCurrentScan(&elsewhere);
+        tab->updateSensorList(both);
+        ASSERT_EQ(tab->activeSensor(), &usb);
+        tab->form().startScan->click();
+        scan.reset(usb.takePendingScan());
+        ASSERT_NE(scan, nullptr);
+        usb.setCurrentScan(scan.get());
+    }
+
+    void TearDown() override
+    {
+        tab.reset();
+        ScanTab::TearDown();
+    }
+
+    void leave()
+    {
+        usb.setConnected(false);
+        QList<QuvixSensor*> rest{&other};
+        tab->updateSensorList(rest);
+    }
+
+    // As the sensor handler lists a USB sensor that returns: first.
+    void comeBack()
+    {
+        usb.setConnected(true);
+        tab->updateSensorList(both);
+    }
+
+    void expectRecordingOnUsb()
+    {
+        Ui_scanTab& form = tab->form();
+        EXPECT_EQ(tab->activeSensor(), &usb);
+        EXPECT_EQ(tab->currentScan(), scan.get());
+        EXPECT_NE(form.sensorList->currentText(), other.displayName());
+        EXPECT_TRUE(form.stopScan->isEnabled());
+        EXPECT_FALSE(form.startScan->isEnabled());
+        EXPECT_FALSE(form.saveScan->isEnabled());
+    }
+
+    // Idle: Start, Stop and Save as this tab's ended scan and the shown
+    // sensor leave them, whatever another tab records.
+    void expectIdleShowing(FakeSensor& shown, bool startOffered)
+    {
+        Ui_scanTab& form = tab->form();
+        EXPECT_EQ(tab->activeSensor(), &shown);
+        EXPECT_EQ(form.sensorList->currentText(), shown.displayName());
+        EXPECT_EQ(form.startScan->isEnabled(), startOffered);
+        EXPECT_FALSE(form.stopScan->isEnabled());
+        EXPECT_TRUE(form.saveScan->isEnabled());
+    }
+
+    CWScan elsewhere{&other, QString(), 100};
+    QList<QuvixSensor*> both{&usb, &other};
+    std::unique_ptr<BaseScan> scan;
+};
+
+TEST_F(SensorAway, TheTabKeepsTheSensorItsScanRecordsOnAndShowsItWhenItReturns)
+{
+    leave();
+    {
+        SCOPED_TRACE("away");
+        expectRecordingOnUsb();
+    }
+    comeBack();
+    {
+        SCOPED_TRACE("back");
+        expectRecordingOnUsb();
+        EXPECT_EQ(tab->form().sensorList->currentText(), usb.displayName());
+    }
+    tab->form().stopScan->click();
+    usb.setCurrentScan(nullptr);
+    expectIdleShowing(usb, true);
+
+    // Turned by the user to the sensor another tab records on.
+    tab->form().sensorList->setCurrentIndex(tab->form().sensorList->findText(other.displayName()));
+    expectIdleShowing(other, false);
+}
+
+// Away beyond the watchdog's delay: the scan ends, and the tab lets go of
+// the sensor as after any departure.
+TEST_F(SensorAway, AScanEndedWhileItsSensorIsAwayTurnsTheTabToTheListedSensors)
+{
+    leave();
+    scan->stop();
+    usb.setCurrentScan(nullptr);
+    emit usb.ScanComplete(scan.get());
+    expectIdleShowing(other, false);
+    EXPECT_EQ(tab->currentScan(), scan.get());
 }
 
 TEST_F(ScanTab, AnInvalidHarmonicTotalIsRefusedAndTheComboRestored)
