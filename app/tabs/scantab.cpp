@@ -880,14 +880,18 @@ void scanTab::scanComplete(BaseScan* scan)
     QuvixSensor* finished = scan && scan->sensor ? scan->sensor : m_activeSensor;
     if (finished)
         disconnect(finished, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete);
-    if (scan)
-        reportScanOfLostSensor(*scan);
+    // Decided now: handling the end may take long enough (a question, a
+    // write) for the sensor to answer again.
+    const bool silenced = scan && endedBySilence(*scan);
     if (finished && finished != m_activeSensor) {
         finishOtherSensorsScan(scan);
-        return;
+    } else {
+        setCurrentScan(scan);
+        stopScan();
     }
-    setCurrentScan(scan);
-    stopScan();
+    // After the tab's own write of it has started.
+    if (silenced)
+        reportScanOfLostSensor(*scan);
 }
 
 // The list shows another sensor by now (the scan's sensor went away): what
