@@ -883,6 +883,7 @@ void scanTab::scanComplete(BaseScan* scan)
     // Decided now: handling the end may take long enough (a question, a
     // write) for the sensor to answer again.
     const bool silenced = scan && endedBySilence(*scan);
+    const QPointer<BaseScan> ended = scan;
     if (finished && finished != m_activeSensor) {
         finishOtherSensorsScan(scan);
     } else {
@@ -890,8 +891,8 @@ void scanTab::scanComplete(BaseScan* scan)
         stopScan();
     }
     // After the tab's own write of it has started.
-    if (silenced)
-        reportScanOfLostSensor(*scan);
+    if (silenced && ended)
+        reportScanOfLostSensor(*ended);
 }
 
 // The list shows another sensor by now (the scan's sensor went away): what
