@@ -169,6 +169,9 @@ public:
     qint64 elapsedMilliseconds() const;
 
     bool isFinished() const { return finished; }
+    // A triggered recording that ended while it waited for its next event:
+    // what it holds is only the watch before an event that never came.
+    bool endedWaitingForTrigger() const { return triggerRecording && finished && waitingForTrigger; }
     bool isStarted() const { return started; }
     bool isPassive() const { return passive; }
 

@@ -37,8 +37,12 @@ void PulseProfileScan::start()
         sensor->pauseBetweenPasses();
     triggerHoldoff = 0.9 * pulseTime * timeStep;
     // The window is kept as asked, on the time axis; the sensor sweeps the
-    // delays that axis shows shifted by the offset.
-    delaySteps = std::trunc((startTime - delayOffset) * timeStep);
+    // delays that axis shows shifted by the offset. Started again after its
+    // sensor returned, the sweep goes on from the delay it had reached, so
+    // that each delay is taken once and in order.
+    if (!m_sweepBegun)
+        delaySteps = std::trunc((startTime - delayOffset) * timeStep);
+    m_sweepBegun = true;
     stepSteps = step;
     endSteps = (endTime - delayOffset) * timeStep;
     configureSensor();

@@ -30,4 +30,7 @@ public:
 
 private:
     void configureSensor();
+
+    // Set at the first start; a start after a reconnection keeps delaySteps.
+    bool m_sweepBegun = false;
 };

@@ -101,7 +101,9 @@ void ScanHandler::scanComplete(BaseScan* scan)
     if (!scan)
         return;
     bool registered = false;
-    if (hasData(scan)) {
+    // Ending while it waits ends the waiting: no file, no entry for an event
+    // that did not happen.
+    if (hasData(scan) && !scan->endedWaitingForTrigger()) {
         autosave(scan);
         if (!isShown(scan)) {
             if (!scan->dataLimitReached) {

@@ -432,7 +432,8 @@ void pulseTrendScanTab::applyFirmwareLimit(QuvixSensor& sensor)
 void pulseTrendScanTab::updateSensorList(QList<QuvixSensor*>& sensors)
 {
     scanTab::updateSensorList(sensors);
-    if (!sensors.isEmpty()) {
+    // A sensor kept for the tab's scan while it is away keeps the panel too.
+    if (!sensors.isEmpty() || m_activeSensor) {
         m_triggerConfigBox->show();
         m_panelReady = true;
         setControlPanelExpanded(true);

@@ -329,6 +329,14 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
         sensorListSelected(m_form->sensorList->currentIndex());
         return;
     }
+    // The sensor this tab's scan records on stays the tab's while it is away:
+    // returning within the watchdog's delay, it goes on with that scan. The
+    // list offers the others meanwhile, none of them chosen.
+    if (recordsOnActiveSensor()) {
+        refillSensorListKeeping(sensors, m_activeSensor);
+        setControlPanelExpanded(true);
+        return;
+    }
     m_form->sensorList->clear();
     m_activeSensor = nullptr;
     for (QWidget* button :
@@ -338,6 +346,28 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
     for (QuvixSensor* sensor : sensors)
         m_form->sensorList->addItem(sensor->displayName(), QVariant::fromValue(sensor));
     setControlPanelExpanded(!sensors.isEmpty());
+}
+
+bool scanTab::recordsOnActiveSensor() const
+{
+    return m_activeSensor && m_scanRunning && m_currentScan && m_currentScan->sensor == m_activeSensor;
+}
+
+QList<QuvixSensor*> scanTab::listedSensors() const
+{
+    QList<QuvixSensor*> listed;
+    for (int i = 0; i < m_form->sensorList->count(); ++i)
+        listed.append(m_form->sensorList->itemData(i).value<QuvixSensor*>());
+    return listed;
+}
+
+void scanTab::letGoOfAbsentSensor()
+{
+    if (!m_activeSensor || recordsOnActiveSensor())
+        return;
+    QList<QuvixSensor*> listed = listedSensors();
+    if (!listed.contains(m_activeSensor))
+        updateSensorList(listed);
 }
 
 void scanTab::refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept)
@@ -522,11 +552,14 @@ void scanTab::buildFrequencyButtons(QuvixSensor& sensor, bool wholeKilohertz)
 
 void scanTab::applyScanState(QuvixSensor& sensor)
 {
+    // Stop follows this tab's own scan only, wherever it records. Any scan
+    // on the sensor keeps Start off (queued here, it would end that scan)
+    // and the sensor's selection as it is.
     const bool idle = sensor.scanState() == 0;
     m_form->startScan->setEnabled(idle);
     m_form->autostartAdvanced->setEnabled(idle);
     m_form->resetEnergyBtn->setEnabled(idle);
-    m_form->stopScan->setEnabled(!idle);
+    m_form->stopScan->setEnabled(m_scanRunning);
     if (!idle) {
         for (QComboBox* combo : m_harmonicCombos)
             combo->setEnabled(false);
@@ -855,14 +888,19 @@ void scanTab::scanComplete(BaseScan* scan)
     QuvixSensor* finished = scan && scan->sensor ? scan->sensor : m_activeSensor;
     if (finished)
         disconnect(finished, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete);
-    if (scan)
-        reportScanOfLostSensor(*scan);
+    // Decided now: handling the end may take long enough (a question, a
+    // write) for the sensor to answer again.
+    const bool silenced = scan && endedBySilence(*scan);
+    const QPointer<BaseScan> ended = scan;
     if (finished && finished != m_activeSensor) {
         finishOtherSensorsScan(scan);
-        return;
+    } else {
+        setCurrentScan(scan);
+        stopScan();
     }
-    setCurrentScan(scan);
-    stopScan();
+    // After the tab's own write of it has started.
+    if (silenced && ended)
+        reportScanOfLostSensor(*ended);
 }
 
 // The list shows another sensor by now (the scan's sensor went away): what
@@ -903,6 +941,7 @@ void scanTab::stopScan()
     // The sensor has finished the scan by now.
     refreshSaveButton();
     reportActivity(false);
+    letGoOfAbsentSensor();
 }
 
 // The list may show another sensor by now (the scan's sensor went away for

@@ -356,15 +356,30 @@ private:
     bool isSaveOffered() const;
     void refreshSaveButton();
     void finishOtherSensorsScan(BaseScan* scan);
-    // A scan that ended because its sensor stopped answering is said in the
-    // status line, with the file it was autosaved to, and in the tab until
-    // its next start; a user watching another tab learns of it too.
+    // Whether the scan ended because its sensor stopped answering.
+    static bool endedBySilence(const BaseScan& scan);
+    // Such a scan is said in the status line, with where its file went, and
+    // in the tab until its next start; a user watching another tab learns
+    // of it too. Called once the tab has handled the scan's end.
     void reportScanOfLostSensor(const BaseScan& scan);
+    // The status line's word on such a scan, `scan` null once it has gone,
+    // and the words on its file: where it was written, where it is being
+    // written, or that only Save File keeps it.
+    void sayWhereScanWent(const BaseScan* scan, const QString& sensorName);
+    QString whereScanWent(const BaseScan& scan) const;
     void clearScanEndNote();
     void placeScanEndNote(bool sectionShown);
-    // The list again, with `kept` still the chosen sensor; the list's own
-    // signals stay quiet meanwhile, so nothing else is bound on the way.
+    // The list again, with `kept` still the chosen sensor (none chosen when
+    // it is not listed); the list's own signals stay quiet meanwhile, so
+    // nothing else is bound on the way.
     void refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept);
+    // Whether this tab's running scan records on the active sensor: the tab
+    // keeps that sensor while it is away.
+    bool recordsOnActiveSensor() const;
+    QList<QuvixSensor*> listedSensors() const;
+    // Once its scan no longer records, a sensor kept while away turns the
+    // tab to the listed sensors as any departure does.
+    void letGoOfAbsentSensor();
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
     int watchedFrequency(int requested) const;

@@ -181,8 +181,10 @@ bool scanTab::isBeingSaved(const BaseScan* scan) const
 bool scanTab::isSaveOffered() const
 {
     // A recording scan's file would miss what it records next, and a file
-    // already being written of it is not asked for twice.
-    return m_currentScan && !m_scanRunning && m_currentScan->isFinished() && !isBeingSaved(m_currentScan);
+    // already being written of it is not asked for twice. An auto-start
+    // scan stopped while it waited holds no event to save.
+    return m_currentScan && !m_scanRunning && m_currentScan->isFinished() && !isBeingSaved(m_currentScan) &&
+           !m_currentScan->endedWaitingForTrigger();
 }
 
 void scanTab::refreshSaveButton()

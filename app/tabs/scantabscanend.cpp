@@ -9,24 +9,49 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QPointer>
 
-void scanTab::reportScanOfLostSensor(const BaseScan& scan)
+bool scanTab::endedBySilence(const BaseScan& scan)
 {
     // A sensor still answering ended the scan by the user's word or its
     // duration, even one stalled without new samples: only silence ends it.
-    if (!scan.sensor || scan.sensor->isReachable() || !scan.isFinished())
-        return;
+    return scan.sensor && !scan.sensor->isReachable() && scan.isFinished();
+}
+
+void scanTab::reportScanOfLostSensor(const BaseScan& scan)
+{
     const QString sensorName = scan.sensor->displayName();
-    // The scan handler has autosaved it by now: it hears of the end first.
-    const bool saved = scan.autosaveEnabled && !scan.unsavedData && !scan.autosavePath.isEmpty();
-    const QString where =
-        saved ? QStringLiteral("It was saved to %1.").arg(QDir::toNativeSeparators(scan.autosavePath))
-              : QStringLiteral("It is not saved yet: Save File keeps it.");
-    emit statusMessage(QStringLiteral("The scan on %1 ended because the sensor stopped answering. %2")
-                           .arg(sensorName, where));
     m_scanEndNote->setText(QStringLiteral("The scan ended: %1 stopped answering.").arg(sensorName));
-    m_scanEndNote->setToolTip(where);
+    m_scanEndNote->setToolTip(QString());
     placeScanEndNote(m_form->scanControlBox->isChecked() && m_panelExpanded);
+    // The scan handler autosaves it through a queued call, which the
+    // watchdog's end of a USB sensor's scan on this thread has only posted
+    // by now, and the write this tab may have started for it runs on the
+    // file work. Where the scan went is told once the handler has had its
+    // turn.
+    QMetaObject::invokeMethod(
+        this,
+        [this, ended = QPointer<const BaseScan>(&scan), sensorName] { sayWhereScanWent(ended, sensorName); },
+        Qt::QueuedConnection);
+}
+
+void scanTab::sayWhereScanWent(const BaseScan* scan, const QString& sensorName)
+{
+    const QString where = scan ? whereScanWent(*scan) : QString();
+    emit statusMessage(QStringLiteral("The scan on %1 ended because the sensor stopped answering. %2")
+                           .arg(sensorName, where)
+                           .trimmed());
+    m_scanEndNote->setToolTip(where);
+}
+
+QString scanTab::whereScanWent(const BaseScan& scan) const
+{
+    const QString file = QDir::toNativeSeparators(scan.autosavePath);
+    if (scan.autosaveEnabled && !scan.unsavedData && !scan.autosavePath.isEmpty())
+        return QStringLiteral("It was saved to %1.").arg(file);
+    if (isBeingSaved(&scan) && !scan.autosavePath.isEmpty())
+        return QStringLiteral("It is being saved to %1.").arg(file);
+    return QStringLiteral("It is not saved yet: Save File keeps it.");
 }
 
 void scanTab::clearScanEndNote()

@@ -332,6 +332,40 @@ TEST(PulseProfile, SweepsFromStartPastTheEndThenFinishes)
     EXPECT_EQ(scan.dataSets.front()->time, (Series{0.5, 2.5, 4.5, 6.5, 8.5, 10.5, 12.5}));
 }
 
+// The sensor leaves after some passes and returns while the sweep runs: the
+// loop starts the scan again, and the sweep goes on from the delay it had
+// reached, the sensor set up anew for it.
+class ProfileResume : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P(ProfileResume, EveryDelayOnceAscendingToTheWindowsEnd)
+{
+    FakeSensor sensor({13.56}, {1});
+    PulseProfileScan scan(&sensor, "pp", 2.0, 20.0, 0.5, 10.5, 2.0, 8, 0.5);
+    scan.start();
+    const std::vector<double> sample = sampleFor(sensor);
+    for (int pass = 0; pass < GetParam(); ++pass)
+        runPass(scan, sensor, sample, ticksPerMs);
+    ASSERT_FALSE(scan.isFinished());
+    const int reachedDelay = sensor.configuredDelay;
+
+    scan.resumeAfterReconnect(5000);
+    ASSERT_FALSE(scan.isStarted());
+    scan.start();
+    EXPECT_EQ(sensor.configuredDelay, reachedDelay);
+    int passes = 0;
+    while (!scan.isFinished() && passes < 100) {
+        runPass(scan, sensor, sample, ticksPerMs);
+        ++passes;
+    }
+    EXPECT_EQ(scan.dataSets.front()->time, (Series{0.5, 2.5, 4.5, 6.5, 8.5, 10.5, 12.5}));
+}
+
+// Passes before the pull: during the dropped first sample, after it, mid-sweep
+// and at the last delay.
+INSTANTIATE_TEST_SUITE_P(PulseProfile, ProfileResume, ::testing::Values(0, 1, 4, 7));
+
 // A window that begins before the trigger is swept one period later; the
 // file keeps the window asked for, and the hold-off stays within the period.
 TEST(PulseProfile, AWindowBeforeTheTriggerKeepsItsBoundsAndAHoldoffWithinThePeriod)

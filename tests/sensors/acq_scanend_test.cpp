@@ -55,7 +55,7 @@ public:
             readMayReturn.acquire();
         }
         QThread::msleep(2);
-        const double sample[] = {13.56e6, 100.0, 50.0, 0.0, 1.0, 10.0, 0.0, 0.0};
+        const double sample[] = {13.56e6, 100.0, voltage, 0.0, 1.0, 10.0, 0.0, 0.0};
         std::copy(std::begin(sample), std::end(sample), values);
         *count = static_cast<int>(std::size(sample));
         *timeStampDelta = 2 * 24000;
@@ -80,6 +80,7 @@ public:
     mutable QSemaphore loopBuildingPassiveScan;
     mutable QSemaphore loopMayGoOn;
     std::atomic<bool> attached{true};
+    std::atomic<double> voltage{50.0};
     // The next read waits, once, until the test lets it return its sample.
     std::atomic<bool> holdRead{false};
     QSemaphore loopReading;
@@ -283,6 +284,88 @@ TEST_F(ScanEndTest, ScanFinishedDuringAReadGetsNoSampleFromIt)
         },
         waitLimitMs));
 }
+
+// An auto-start recording that goes on monitoring after each event ends
+// while it waits for the next one: by the user's Stop, by its sensor gone
+// beyond the watchdog's delay, or as the program exits. Only the event that
+// happened is on disk, and the waiting scan is not registered.
+enum class WaitingEnd { Stop, SensorLost, Exit };
+
+class EndWhileWaiting : public ScanEndTest, public ::testing::WithParamInterface<WaitingEnd>
+{
+protected:
+    // Monitoring starts past 40 V and stops below it, keeping 50 ms before
+    // each event.
+    CWScan* monitoringScan(const QString& name)
+    {
+        CWScan* scan = newScan(name);
+        scan->setTriggerRecording(0, 40.0, true, 0, 40.0, false, 0.05, 0.0, 0.0, true, 0, nullptr);
+        return scan;
+    }
+
+    void end(WaitingEnd how)
+    {
+        switch (how) {
+        case WaitingEnd::Stop:
+            sensor->stopScan();
+            break;
+        case WaitingEnd::SensorLost:
+            pull();
+            // What the sensor handler's watchdog does once it gave up on it.
+            sensor->finishCurrentScan();
+            break;
+        case WaitingEnd::Exit:
+            // What the sensor handler does as the program ends.
+            sensor->endLoop();
+            ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, waitLimitMs));
+            sensor->finishCurrentScan();
+            break;
+        }
+    }
+};
+
+TEST_P(EndWhileWaiting, OnlyTheEventThatHappenedIsOnDisk)
+{
+    sensor->voltage = 5.0;
+    startLoop();
+    const QPointer<BaseScan> scan = monitoringScan("watch");
+    sensor->queueScan(scan);
+    ASSERT_TRUE(recording(scan));
+    sensor->voltage = 50.0;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scan->isWaitingForTrigger(); }, waitLimitMs));
+    ASSERT_TRUE(recording(scan, scan->sampleCount(0) + 5));
+    sensor->voltage = 5.0;
+    // The event is saved; the watch goes on.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->isWaitingForTrigger(); }, waitLimitMs));
+    ASSERT_EQ(savedFiles("watch"), 1);
+    ASSERT_TRUE(recording(scan, scan->sampleCount(0) + 5));
+
+    ASSERT_NO_FATAL_FAILURE(end(GetParam()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return completions->count(scan) == 1; }, waitLimitMs));
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(savedFiles("watch"), 1);
+    EXPECT_EQ(QDir(autosaveDir.path()).entryList({"*.csv"}, QDir::Files).size(), 1);
+    EXPECT_FALSE(ScanHandler::getInstance()->keptScans().contains(scan));
+    EXPECT_TRUE(scan.isNull()) << "the waiting scan is let go";
+}
+
+std::string waitingEndName(const ::testing::TestParamInfo<WaitingEnd>& info)
+{
+    switch (info.param) {
+    case WaitingEnd::Stop:
+        return "Stop";
+    case WaitingEnd::SensorLost:
+        return "SensorLost";
+    case WaitingEnd::Exit:
+        break;
+    }
+    return "Exit";
+}
+
+INSTANTIATE_TEST_SUITE_P(ScanEnd, EndWhileWaiting,
+                         ::testing::Values(WaitingEnd::Stop, WaitingEnd::SensorLost, WaitingEnd::Exit),
+                         waitingEndName);
 
 // The overview's Stop reaches a scan whose sensor is away; the sensor comes
 // back within the watchdog's delay.

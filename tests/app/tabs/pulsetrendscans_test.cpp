@@ -310,6 +310,39 @@ TEST_F(PulseTrendScans, OnlyTheCurrentScanOfTheActiveSensorIsDrawn)
     EXPECT_EQ(tab->curves().first()->secondCurve->dataSize(), static_cast<size_t>(current->sampleCount(1)));
 }
 
+// Its only sensor leaves while the tab records on it and comes back: the tab
+// keeps it all along, with its panel and Stop at hand, and its curves go on
+// following its own scan.
+TEST_F(PulseTrendScans, TheSensorOfTheRunningScanStaysTheTabsWhileItIsAway)
+{
+    tab->show();
+    std::unique_ptr<PulseTrendScan> scan = startedScan();
+    ASSERT_TRUE(scan);
+    ASSERT_FALSE(tab->curves().isEmpty());
+    usb.setCurrentScan(scan.get());
+
+    usb.setConnected(false);
+    QList<QuvixSensor*> none;
+    tab->updateSensorList(none);
+    EXPECT_EQ(tab->activeSensor(), &usb);
+    EXPECT_TRUE(tab->form().stopScan->isVisible());
+    EXPECT_TRUE(tab->form().stopScan->isEnabled());
+    EXPECT_TRUE(tab->trendsConfigBox().isVisible());
+
+    usb.setConnected(true);
+    QList<QuvixSensor*> back{&usb};
+    tab->updateSensorList(back);
+    EXPECT_EQ(tab->activeSensor(), &usb);
+    EXPECT_EQ(tab->form().sensorList->currentText(), usb.displayName());
+    EXPECT_TRUE(tab->form().stopScan->isEnabled());
+    EXPECT_FALSE(tab->form().startScan->isEnabled());
+    scan->start();
+    scantest::fill(*scan, usb, 6);
+    tab->scanUpdate(scan.get());
+    EXPECT_EQ(tab->curves().first()->firstCurve->dataSize(), static_cast<size_t>(scan->sampleCount(0)));
+    usb.setCurrentScan(nullptr);
+}
+
 // The sensor's thread fills both trends while the tab draws them: every
 // update leaves each curve with as many times as values.
 TEST_F(PulseTrendScans, CurvesStayWholeWhileTheSensorThreadFillsBothTrends)

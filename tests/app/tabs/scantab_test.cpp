@@ -4,6 +4,7 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/filetaskqueue.h"
+#include "app/qstringprinter.h"
 #include "app/tabs/timetrendscantab.h"
 
 #include "scans/cwscan.h"
@@ -190,15 +191,115 @@ TEST_F(ScanTab, ASingleFrequencySensorWithNothingEnabledSendsNoConfiguration)
         << usb.calls.join(", ").toStdString();
 }
 
-TEST_F(ScanTab, AMeasuringSensorIsBoundWithStartAndTheRateSelectorOff)
+// The scan is not this tab's: nothing here may start over it or stop it.
+TEST_F(ScanTab, AMeasuringSensorIsBoundWithStartStopAndTheRateSelectorOff)
 {
     CWScan running(&usb, QString(), 100);
     usb.setCurrentScan(&running);
     bind(usb);
     EXPECT_FALSE(tab->form().startScan->isEnabled());
     EXPECT_FALSE(tab->rateSelector().isEnabled());
-    EXPECT_TRUE(tab->form().stopScan->isEnabled());
+    EXPECT_FALSE(tab->form().stopScan->isEnabled());
     usb.setCurrentScan(nullptr);
+}
+
+// The tab records on `usb`, which leaves and comes back; `other` stays
+// listed all along while another tab records on it.
+class SensorAway : public ScanTab
+{
+protected:
+    void SetUp() override
+    {
+        other.setSerialNumber(QStringLiteral("B456"));
+        other.setCurrentScan(&elsewhere);
+        tab->updateSensorList(both);
+        ASSERT_EQ(tab->activeSensor(), &usb);
+        tab->form().startScan->click();
+        scan.reset(usb.takePendingScan());
+        ASSERT_NE(scan, nullptr);
+        usb.setCurrentScan(scan.get());
+    }
+
+    void TearDown() override
+    {
+        tab.reset();
+        ScanTab::TearDown();
+    }
+
+    void leave()
+    {
+        usb.setConnected(false);
+        QList<QuvixSensor*> rest{&other};
+        tab->updateSensorList(rest);
+    }
+
+    // As the sensor handler lists a USB sensor that returns: first.
+    void comeBack()
+    {
+        usb.setConnected(true);
+        tab->updateSensorList(both);
+    }
+
+    void expectRecordingOnUsb()
+    {
+        Ui_scanTab& form = tab->form();
+        EXPECT_EQ(tab->activeSensor(), &usb);
+        EXPECT_EQ(tab->currentScan(), scan.get());
+        EXPECT_NE(form.sensorList->currentText(), other.displayName());
+        EXPECT_TRUE(form.stopScan->isEnabled());
+        EXPECT_FALSE(form.startScan->isEnabled());
+        EXPECT_FALSE(form.saveScan->isEnabled());
+    }
+
+    // Idle: Start, Stop and Save as this tab's ended scan and the shown
+    // sensor leave them, whatever another tab records.
+    void expectIdleShowing(FakeSensor& shown, bool startOffered)
+    {
+        Ui_scanTab& form = tab->form();
+        EXPECT_EQ(tab->activeSensor(), &shown);
+        EXPECT_EQ(form.sensorList->currentText(), shown.displayName());
+        EXPECT_EQ(form.startScan->isEnabled(), startOffered);
+        EXPECT_FALSE(form.stopScan->isEnabled());
+        EXPECT_TRUE(form.saveScan->isEnabled());
+    }
+
+    CWScan elsewhere{&other, QString(), 100};
+    QList<QuvixSensor*> both{&usb, &other};
+    std::unique_ptr<BaseScan> scan;
+};
+
+TEST_F(SensorAway, TheTabKeepsTheSensorItsScanRecordsOnAndShowsItWhenItReturns)
+{
+    leave();
+    {
+        SCOPED_TRACE("away");
+        expectRecordingOnUsb();
+    }
+    comeBack();
+    {
+        SCOPED_TRACE("back");
+        expectRecordingOnUsb();
+        EXPECT_EQ(tab->form().sensorList->currentText(), usb.displayName());
+    }
+    tab->form().stopScan->click();
+    usb.setCurrentScan(nullptr);
+    expectIdleShowing(usb, true);
+
+    // Turned by the user to the sensor another tab records on.
+    tab->form().sensorList->setCurrentIndex(tab->form().sensorList->findText(other.displayName()));
+    expectIdleShowing(other, false);
+}
+
+// Away beyond the watchdog's delay: the scan ends, and the tab lets go of
+// the sensor as after any departure.
+TEST_F(SensorAway, AScanEndedWhileItsSensorIsAwayTurnsTheTabToTheListedSensors)
+{
+    leave();
+    scan->stop();
+    usb.setCurrentScan(nullptr);
+    emit usb.ScanComplete(scan.get());
+    expectIdleShowing(other, false);
+    EXPECT_EQ(tab->currentScan(), scan.get());
 }
 
 TEST_F(ScanTab, AnInvalidHarmonicTotalIsRefusedAndTheComboRestored)
@@ -757,6 +858,8 @@ TEST_F(ScanTab, AScanEndIsBlamedOnTheSensorOnlyWhenItStoppedAnswering)
         QSignalSpy said(tab.get(), &scanTab::statusMessage);
         scan->stop();
         tab->scanComplete(scan);
+        // The status line's word follows the scan handler's turn.
+        QCoreApplication::sendPostedEvents();
         const bool statusBlames = std::any_of(said.cbegin(), said.cend(), [](const QList<QVariant>& message) {
             return message[0].toString().contains(QStringLiteral("stopped answering"));
         });
@@ -767,6 +870,65 @@ TEST_F(ScanTab, AScanEndIsBlamedOnTheSensorOnlyWhenItStoppedAnswering)
     usb.setConnected(true);
     usb.setStalled(false);
     tab.reset();
+}
+
+// The watchdog ends the scan of a USB sensor away too long on this thread;
+// the scan handler, tied to the sensor first and through a queued call as
+// in the program, autosaves it after the tab has heard of the end. The
+// words follow what became of the file.
+TEST_F(ScanTab, TheEndOfALostSensorsScanSaysWhereItsFileWent)
+{
+    struct Case {
+        const char* name;
+        bool autosave;
+        bool folderWritable;
+        bool saved;
+    };
+    const Case cases[] = {
+        {"autosaved", true, true, true},
+        {"no autosave", false, true, false},
+        {"autosave failed", true, false, false},
+    };
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QFile notAFolder(folder.filePath(QStringLiteral("occupied")));
+    ASSERT_TRUE(notAFolder.open(QIODevice::WriteOnly));
+    notAFolder.close();
+    applicationVersionString = QStringLiteral("Quvix 2.8.0");
+    const QMetaObject::Connection registry =
+        QObject::connect(&usb, &QuvixSensor::ScanComplete, ScanHandler::getInstance(),
+                         &ScanHandler::scanComplete, Qt::QueuedConnection);
+    bind(usb);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usb.setConnected(true);
+        tab->setAutosaveConfig(c.autosave, c.folderWritable ? folder.path() : notAFolder.fileName(),
+                               QStringLiteral("lost"));
+        tab->form().startScan->click();
+        // The registry keeps a scan with data, or the tab until its next one.
+        const QPointer<BaseScan> scan = usb.takePendingScan();
+        ASSERT_FALSE(scan.isNull());
+        scan->start();
+        scantest::fill(*scan, usb, 20);
+        usb.setConnected(false);
+        scan->stop();
+        QSignalSpy said(tab.get(), &scanTab::statusMessage);
+        emit usb.ScanComplete(scan);
+        ASSERT_TRUE(!said.isEmpty() || said.wait(20000));
+        const QString text = said.last()[0].toString();
+        // The scan handler's turn, if it has not come yet.
+        QCoreApplication::sendPostedEvents();
+        ASSERT_FALSE(scan.isNull());
+        const QString where =
+            c.saved ? QStringLiteral("It was saved to %1.").arg(QDir::toNativeSeparators(scan->autosavePath))
+                    : QStringLiteral("It is not saved yet: Save File keeps it.");
+        EXPECT_EQ(text,
+                  QStringLiteral("The scan on A123 ended because the sensor stopped answering. ") + where);
+        EXPECT_EQ(scan->unsavedData, !c.saved);
+        EXPECT_EQ(QFileInfo::exists(scan->autosavePath), c.saved);
+    }
+    QObject::disconnect(registry);
+    usb.setConnected(true);
 }
 
 // A Start the sensor cannot take names its true cause in the status line
@@ -898,6 +1060,38 @@ TEST_F(DataLimit, ThroughTheFileWorkTheDataAreFreedOnlyOnceWritten)
     EXPECT_EQ(files.filter(QStringLiteral(".csv")).size(), 1) << files.join(", ").toStdString();
     EXPECT_TRUE(tab->curves().isEmpty());
     QTRY_VERIFY_WITH_TIMEOUT(scan.isNull(), 20000);
+}
+
+// The sensor stopped answering as the scan reached its limit, without
+// autosave: the words name the file the tab writes it to, being written or
+// written by the time they are said.
+TEST_F(DataLimit, ALostSensorsScanWrittenThroughTheFileWorkIsSaidToGoToItsFile)
+{
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    MessageBoxAnswers answers({QMessageBox::Ok});
+    tab->form().startScan->click();
+    const QPointer<BaseScan> scan = usb.takePendingScan();
+    ASSERT_FALSE(scan.isNull());
+    scan->setStorageLimit(2000);
+    scan->start();
+    scantest::fill(*scan, usb, 1000);
+    ASSERT_TRUE(scan->dataLimitReached);
+    usb.setConnected(false);
+    QSignalSpy said(tab.get(), &scanTab::statusMessage);
+    emit usb.ScanComplete(scan);
+    ASSERT_TRUE(!said.isEmpty() || said.wait(20000));
+    ASSERT_FALSE(scan.isNull());
+    const QString file = QDir::toNativeSeparators(scan->autosavePath);
+    EXPECT_TRUE(file.contains(QStringLiteral("data_limit_file"))) << file.toStdString();
+    const QString text = said.last()[0].toString();
+    const QString ended = QStringLiteral("The scan on A123 ended because the sensor stopped answering. ");
+    EXPECT_TRUE(text == ended + QStringLiteral("It is being saved to %1.").arg(file) ||
+                text == ended + QStringLiteral("It was saved to %1.").arg(file))
+        << text.toStdString();
+    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 20000);
+    usb.setConnected(true);
 }
 
 TEST_F(DataLimit, AFailedWriteKeepsTheDataAndSaveCanStillWriteIt)

@@ -477,6 +477,30 @@ TEST_F(ScanTabAutoStart, AFinishedRecordingStopsTheTabAndOneGoingOnDoesNot)
     EXPECT_EQ(updates.size(), 3);
 }
 
+// Stop while the recording waits for its next event ends the waiting and
+// leaves nothing to save; Stop during an event leaves that event.
+TEST_F(ScanTabAutoStart, SaveIsOfferedOnlyForAnEventTheStopCutShort)
+{
+    struct Case {
+        const char* name;
+        bool inEvent;
+    };
+    show({&usb});
+    for (const Case& c : {Case{"waiting", false}, Case{"recording", true}}) {
+        SCOPED_TRACE(c.name);
+        autoStart(&usb);
+        std::unique_ptr<BaseScan> scan(usb.takePendingScan());
+        ASSERT_NE(scan, nullptr);
+        usb.setCurrentScan(scan.get());
+        scan->waitingForTrigger = !c.inEvent;
+        tab->form().stopScan->click();
+        usb.setCurrentScan(nullptr);
+        EXPECT_TRUE(scan->isFinished());
+        EXPECT_TRUE(tab->form().startScan->isEnabled());
+        EXPECT_EQ(tab->form().saveScan->isEnabled(), c.inEvent);
+    }
+}
+
 TEST_F(ScanTabAutoStart, TheCompletionOfAReplacedScanLeavesTheTriggeredScanRunning)
 {
     show({&usb});
