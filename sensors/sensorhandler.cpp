@@ -116,6 +116,7 @@ void SensorHandler::stopSensors()
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
+    m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
@@ -169,6 +170,8 @@ void SensorHandler::openNewUsbSensor()
 {
     const UsbSensorApi& api = usbSensorApi();
     const int handle = callOr(api.quvixOpen, 0, 0);
+    if (m_userDisconnectedUsb.dropUnplugged(handle < 1))
+        emit sensorsDetected();
     if (handle < 1)
         return;
     const QString serial = readUsbSerial(handle);
@@ -176,7 +179,15 @@ void SensorHandler::openNewUsbSensor()
         callOr(api.quvixClose, 0, handle);
         return;
     }
+    if (m_userDisconnectedUsb.contains(serial)) {
+        m_userDisconnectedUsb.hold(serial, handle);
+        return;
+    }
+    registerUsbSensor(handle, serial);
+}
 
+void SensorHandler::registerUsbSensor(int handle, const QString& serial)
+{
     QuvixSensor* sensor = nullptr;
     for (QuvixSensor* candidate : qAsConst(m_disconnected)) {
         if (candidate->serialNumber() == serial) {
@@ -201,6 +212,27 @@ void SensorHandler::openNewUsbSensor()
     // The Sensors Hub lists USB sensors too: an arrival changes its table as
     // a departure does.
     emit sensorsDetected();
+}
+
+void SensorHandler::disconnectUsbSensor(QuvixSensor* sensor)
+{
+    // Listed first: the driver may hand the sensor out again at any poll
+    // from the close on.
+    m_userDisconnectedUsb.add(sensor->serialNumber());
+    // A USB sensor's close keeps its scan for a quick return: this ends it.
+    sensor->finishCurrentScan();
+    sensor->close();
+}
+
+void SensorHandler::connectUsbSensor(const QString& serial)
+{
+    if (!m_userDisconnectedUsb.contains(serial))
+        return;
+    const int handle = m_userDisconnectedUsb.take(serial);
+    if (handle > 0)
+        registerUsbSensor(handle, serial);
+    else
+        emit sensorsDetected();
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()

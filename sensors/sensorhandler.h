@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensors/userdisconnectedusbsensors.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -50,6 +52,15 @@ public:
     // Opens every remembered network sensor not connected now, each on a
     // connection worker of its own.
     void connectRememberedSensors();
+    // Disconnects a USB sensor at the user's request: its scan ends, and it
+    // stays disconnected, though plugged in, until connectUsbSensor or until
+    // it is unplugged (plugged in again, it connects as any arrival).
+    void disconnectUsbSensor(QuvixSensor* sensor);
+    // Connects a USB sensor the user disconnected again, at once when the
+    // driver has handed it out, else at the next poll.
+    void connectUsbSensor(const QString& serial);
+    // The USB sensors the user disconnected that are still plugged in.
+    QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
     // Discovery handles at most this many replies per round, and lists at
     // most as many network sensors as the network library can open.
     static constexpr int maxRepliesPerRound = 1000;
@@ -103,6 +114,9 @@ private:
 
     // One newly attached USB sensor per poll, if any.
     void openNewUsbSensor();
+    // Lists a USB sensor the driver handed out under that handle, and starts
+    // its loop: a known sensor resumes, a new one is built.
+    void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
     void finishScansOfLongGoneSensors();
     // Moves the sensor to a new thread whose start runs its loop.
@@ -125,6 +139,7 @@ private:
     QTimer* m_discoveryTimer;
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
+    UserDisconnectedUsbSensors m_userDisconnectedUsb;
     QVector<DetectedSensor> m_detected;
     QList<QuvixSensor*> m_waiting;
     QList<QuvixSensor*> m_network;

@@ -23,6 +23,8 @@
 namespace {
 
 const QString localSensorText = QStringLiteral("Local Sensor");
+// A USB sensor the user disconnected that is still plugged in.
+const QString disconnectedLocalText = QStringLiteral("Local Sensor, disconnected");
 const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
 const QColor unavailableBackground(211, 211, 211, 200);
@@ -142,18 +144,26 @@ void addNetworkSensorDialog::addLocalSensors()
         if (!onNetwork && !m_listedSerials.contains(serial))
             appendRow(serial, localSensorText);
     }
+    for (const QString& serial : m_handler->userDisconnectedUsbSensors()) {
+        if (!m_listedSerials.contains(serial))
+            appendGreyRow(serial, disconnectedLocalText);
+    }
 }
 
 void addNetworkSensorDialog::addUnavailableSensors(QList<QString> serials)
 {
     for (const QString& serial : serials) {
-        if (m_listedSerials.contains(serial))
-            continue;
-        appendRow(serial, unavailableText);
-        const int row = m_ui->sensorTable->rowCount() - 1;
-        m_ui->sensorTable->item(row, 0)->setBackground(unavailableBackground);
-        m_ui->sensorTable->item(row, 1)->setBackground(unavailableBackground);
+        if (!m_listedSerials.contains(serial))
+            appendGreyRow(serial, unavailableText);
     }
+}
+
+void addNetworkSensorDialog::appendGreyRow(const QString& serial, const QString& kind)
+{
+    appendRow(serial, kind);
+    const int row = m_ui->sensorTable->rowCount() - 1;
+    m_ui->sensorTable->item(row, 0)->setBackground(unavailableBackground);
+    m_ui->sensorTable->item(row, 1)->setBackground(unavailableBackground);
 }
 
 void addNetworkSensorDialog::appendRow(const QString& serial, const QString& kind)
@@ -174,11 +184,12 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
     const QTableWidgetItem* serialItem = m_ui->sensorTable->item(row, 0);
     if (!kindItem || !serialItem)
         return;
-    if (kindItem->text() == localSensorText) {
-        m_ui->urlEdit->setText(QStringLiteral("Connected by USB"));
+    if (kindItem->text() == localSensorText || kindItem->text() == disconnectedLocalText) {
+        const bool connected = kindItem->text() == localSensorText;
+        m_ui->urlEdit->setText(connected ? QStringLiteral("Connected by USB") : QString());
         m_ui->label->setEnabled(false);
         m_ui->urlEdit->setEnabled(false);
-        m_ui->b_disconnectUSB->show();
+        m_ui->b_disconnectUSB->setVisible(connected);
     } else {
         m_ui->urlEdit->setText(addressShownFor(*serialItem));
         m_ui->label->setEnabled(true);
@@ -227,6 +238,13 @@ void addNetworkSensorDialog::showSensorDetails(int row)
         connect(m_ui->connectButton, &QPushButton::clicked, m_removeMapper, qOverload<>(&QSignalMapper::map));
         connect(m_removeMapper, &QSignalMapper::mappedString, this,
                 &addNetworkSensorDialog::removeRememberedSensor);
+    } else if (kind == disconnectedLocalText) {
+        status = QStringLiteral("Disconnected");
+        m_ui->connectButton->show();
+        m_ui->autoCheckBox->hide();
+        cutConnectButton();
+        m_ui->connectButton->setText(QStringLiteral("Connect"));
+        connect(m_ui->connectButton, &QPushButton::clicked, this, &addNetworkSensorDialog::connectUsbSensor);
     } else if (kind == localSensorText) {
         status = QStringLiteral("Connected Locally");
         m_ui->connectButton->hide();
@@ -410,10 +428,14 @@ void addNetworkSensorDialog::disconnectUSBsensor()
     if (!agreesToEndRecording(sensor))
         return;
     qDebug() << "Disconnecting!" << serial;
-    // A USB sensor's close keeps its scan for a quick return: this ends it.
-    sensor->finishCurrentScan();
-    sensor->close();
+    m_handler->disconnectUsbSensor(sensor);
     settleAfterClose();
+}
+
+void addNetworkSensorDialog::connectUsbSensor()
+{
+    // The handler's signals rebuild the table.
+    m_handler->connectUsbSensor(m_selectedSerial);
 }
 
 void addNetworkSensorDialog::removeRememberedSensor(QString serial)

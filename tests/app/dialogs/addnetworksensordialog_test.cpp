@@ -574,6 +574,26 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorsThatLeaveAndReturnAreShownAsTheyAre
     EXPECT_FALSE(connectButton()->isVisible()) << "no Remove for a connected sensor";
 }
 
+// Disconnected in the hub, a USB sensor that stays plugged in stays out,
+// shown as disconnected, until the user connects it again.
+TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConnected)
+{
+    open();
+    ASSERT_TRUE(select(usbSerial, "Connected Locally"));
+    QSignalSpy polls(handler->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
+    QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 3; }, 30000));
+    EXPECT_EQ(handler->findSensor(usbSerial), nullptr);
+    EXPECT_EQ(kindOf(usbSerial), "Local Sensor, disconnected");
+    ASSERT_TRUE(select(usbSerial, "Disconnected"));
+    EXPECT_FALSE(widget<QPushButton>("b_disconnectUSB")->isVisible());
+    ASSERT_EQ(connectButton()->text(), "Connect");
+
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(usbSerial) != nullptr; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
+}
+
 // Removed in the hub the main window opens, an absent remembered sensor and
 // a connected network sensor leave no grey tile on the overview.
 TEST_F(AddNetworkSensorDialogTest, RemovingSensorsInTheHubTakesTheirTilesOffTheOverview)
