@@ -42,6 +42,14 @@ void RememberedNetworkSensors::remember(const QString& serial, const QString& ur
     settings.setValue(serial, urlText);
 }
 
+QVector<QPair<QString, QHostAddress>> RememberedNetworkSensors::serialsWithHosts()
+{
+    QVector<QPair<QString, QHostAddress>> found;
+    for (const QString& serial : serials())
+        found.append({serial, hostOfUrl(urlTextOf(serial))});
+    return found;
+}
+
 bool RememberedNetworkSensors::noteReplyFrom(const QString& addressText, QStringList& unavailable,
                                              const QStringList& connectedSerials)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 
 // The network sensors the user chose to remember: the settings group
 // "NetworkSensors", one key per sensor serial holding the sensor's URL text
@@ -20,6 +22,8 @@ public:
     static QStringList serials();
     static QString urlTextOf(const QString& serial);
     static void remember(const QString& serial, const QString& urlText);
+    // Each remembered sensor's serial with the host address of its URL.
+    static QVector<QPair<QString, QHostAddress>> serialsWithHosts();
 
     // Handles one discovery reply from addressText: true when a remembered
     // sensor lives at that address. Every other remembered serial goes on the

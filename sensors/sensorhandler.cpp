@@ -388,6 +388,7 @@ void SensorHandler::scanNetwork()
 {
     m_detected.clear();
     m_repliesThisRound = 0;
+    m_rememberedSensors = RememberedNetworkSensors::serialsWithHosts();
     delete m_receiveSocket;
     delete m_sendSocket;
     m_receiveSocket = new QUdpSocket(this);
@@ -414,23 +415,22 @@ void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
 
 void SensorHandler::dataToRead()
 {
-    // Every datagram waiting is handled, so no reply is left unread, up to
-    // what one round may cost: a flood of replies ends the round's listening
-    // (the next round listens afresh) and is told once per batch.
+    // Every datagram waiting is read, so no reply is left unread. Past what
+    // one round may cost (a flood of replies) only the replies of remembered
+    // sensors are still handled, so that a flood cannot keep them out.
     bool handled = false;
     while (m_receiveSocket->hasPendingDatagrams()) {
-        if (m_repliesThisRound >= maxRepliesPerRound || m_detected.size() >= maxDetectedPerRound) {
-            m_receiveSocket->close();
-            break;
-        }
-        ++m_repliesThisRound;
-        handled = handleDiscoveryReply() || handled;
+        const bool withinBound =
+            m_repliesThisRound < maxRepliesPerRound && m_detected.size() < maxDetectedPerRound;
+        if (withinBound)
+            ++m_repliesThisRound;
+        handled = handleDiscoveryReply(withinBound) || handled;
     }
     if (handled)
         emit sensorsDetected();
 }
 
-bool SensorHandler::handleDiscoveryReply()
+bool SensorHandler::handleDiscoveryReply(bool anySensor)
 {
     QByteArray datagram(DiscoveryProtocol::maxReplySize, '\0');
     QHostAddress sender;
@@ -441,8 +441,10 @@ bool SensorHandler::handleDiscoveryReply()
     const std::optional<QString> serial = DiscoveryProtocol::replySerial(datagram);
     if (!serial)
         return false;
-
     const QHostAddress host(sender.toIPv4Address());
+    if (!anySensor && !m_rememberedSensors.contains({*serial, host}))
+        return false;
+
     addDetected({*serial, host});
     const QString addressText = RememberedNetworkSensors::addressText(host);
     const QUrl url = RememberedNetworkSensors::urlOf(addressText);

@@ -62,7 +62,8 @@ public:
     // The USB sensors the user disconnected that are still plugged in.
     QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
     // Discovery handles at most this many replies per round, and lists at
-    // most as many network sensors as the network library can open.
+    // most as many network sensors as the network library can open; past
+    // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
     // How long a USB sensor may stay away before its scan is finished.
@@ -128,8 +129,9 @@ private:
     void emitUnavailable();
     QStringList connectedSerials() const;
     void sendDiscoveryRequests(quint16 replyPort);
-    // True when the datagram was a sensor's reply.
-    bool handleDiscoveryReply();
+    // Reads one datagram: true when it was a sensor's reply and handled.
+    // anySensor false: only the reply of a remembered sensor is handled.
+    bool handleDiscoveryReply(bool anySensor);
     // Opens a remembered sensor found by discovery on a connection worker,
     // unless an open of that address is under way.
     void openDiscoveredSensor(const QString& addressText, const QUrl& url);
@@ -149,6 +151,8 @@ private:
     // Address texts whose open by discovery runs on a connection worker.
     QStringList m_openingAddresses;
     int m_repliesThisRound = 0;
+    // The remembered sensors with their hosts, as the round began.
+    QVector<DetectedSensor> m_rememberedSensors;
     QStringList m_unavailable;
     std::list<std::thread> m_connectionWorkers;
     QMetaObject::Connection m_discoveryConnection;

@@ -350,11 +350,11 @@ QUdpSocket* replySocketOf(SensorHandler* handler)
     return nullptr;
 }
 
-// Sends discovery replies from 192.0.2.2 to the handler's reply socket in
+// Sends discovery replies from `from` to the handler's reply socket in
 // batches, serving this thread's events between them: each batch waits until
 // the handler has read the one before (or stopped listening), so the
 // receive buffer never overflows however late the handler gets its turn.
-void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials)
+void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials, const char* from = "192.0.2.2")
 {
     constexpr size_t batch = 20;
     const QPointer<QUdpSocket> listening(receiver); // a new round replaces it
@@ -363,11 +363,11 @@ void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials)
                !listening->hasPendingDatagrams();
     };
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, "192.0.2.2", &from.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to = from;
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &sender.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sender), sizeof sender);
+    sockaddr_in to = sender;
     to.sin_port = htons(receiver->localPort());
     for (size_t i = 0; i < serials.size(); ++i) {
         const QByteArray reply = QByteArray("RPXVUQ") + serials[i];
@@ -412,6 +412,34 @@ TEST_F(SensorHandlerNetworkTest, DiscoveryRepliesAreCheckedListedOnceAndCappedPe
     ASSERT_NE(nextReceiver, nullptr);
     sendReplies(nextReceiver, {"FLOOD-2"});
     EXPECT_TRUE(QTest::qWaitFor([] { return detected("FLOOD-2", "192.0.2.2"); }, 12000));
+}
+
+// A flood of strange replies past the round's bounds does not keep out a
+// remembered sensor that replies last; the bounds still hold for the others.
+TEST_F(SensorHandlerNetworkTest, RememberedSensorReplyingAfterAFloodIsOpened)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-F", "http://192.0.2.3/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-F");
+    ASSERT_TRUE(sim.server.start());
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    handler->setNetworkScanning(false);
+    handler->scanNetwork();
+    QUdpSocket* const receiver = replySocketOf(handler);
+    ASSERT_NE(receiver, nullptr);
+
+    std::vector<QByteArray> flood;
+    for (int i = 0; i < 2 * SensorHandler::maxDetectedPerRound; ++i)
+        flood.push_back("STRANGE-" + QByteArray::number(i));
+    sendReplies(receiver, flood);
+    sendReplies(receiver, {"FLOOD-LATE"});
+    sendReplies(receiver, {"NETSIM-F"}, "192.0.2.3");
+
+    EXPECT_NE(waitForListed("NETSIM-F", 30000), nullptr);
+    EXPECT_FALSE(detected("FLOOD-LATE", "192.0.2.2"));
+    EXPECT_EQ(handler->detectedAddresses().size(), SensorHandler::maxDetectedPerRound + 1);
 }
 
 TEST_F(SensorHandlerNetworkTest, SensorWithAnImplausibleSerialIsNotKept)
