@@ -25,11 +25,13 @@ public:
     // Each remembered sensor's serial with the host address of its URL.
     static QVector<QPair<QString, QHostAddress>> serialsWithHosts();
 
-    // Handles one discovery reply from addressText: true when a remembered
-    // sensor lives at that address. Every other remembered serial goes on the
-    // unavailable list unless it is there already or is connected right now.
-    static bool noteReplyFrom(const QString& addressText, QStringList& unavailable,
-                              const QStringList& connectedSerials);
+    // Handles one discovery reply of the sensor `serial` from `host`: the URL
+    // text a sensor at that host was remembered with, port included (the one
+    // remembered under `serial` where several share the host), or an empty
+    // text. Every other remembered serial goes on the unavailable list unless
+    // it is there already or is connected right now.
+    static QString noteReplyFrom(const QHostAddress& host, const QString& serial, QStringList& unavailable,
+                                 const QStringList& connectedSerials);
 
     // "192.0.2.2/": the dotted address with "/" appended.
     static QString addressText(const QHostAddress& address);

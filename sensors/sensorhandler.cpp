@@ -446,12 +446,11 @@ bool SensorHandler::handleDiscoveryReply(bool anySensor)
         return false;
 
     addDetected({*serial, host});
-    const QString addressText = RememberedNetworkSensors::addressText(host);
-    const QUrl url = RememberedNetworkSensors::urlOf(addressText);
-    const bool remembered =
-        RememberedNetworkSensors::noteReplyFrom(addressText, m_unavailable, connectedSerials());
-    if (remembered && !m_connectedAddresses.contains(addressText))
-        openDiscoveredSensor(addressText, url);
+    const QString urlText =
+        RememberedNetworkSensors::noteReplyFrom(host, *serial, m_unavailable, connectedSerials());
+    const QString addressText = RememberedNetworkSensors::addressTextOfUrl(urlText);
+    if (!urlText.isEmpty() && !m_connectedAddresses.contains(addressText))
+        openDiscoveredSensor(addressText, QUrl(urlText));
     return true;
 }
 

@@ -37,17 +37,18 @@ namespace {
 
 // One simulated network sensor with its discovery responder.
 struct SimulatedNetworkSensor {
-    SimulatedNetworkSensor(const std::string& address, const std::string& serial)
-        : server(optionsFor(address, serial))
+    SimulatedNetworkSensor(const std::string& address, const std::string& serial, int port = 80)
+        : server(optionsFor(address, serial, port))
         , responder(serial, address)
     {
     }
 
-    static quvixsim::WebSensorOptions optionsFor(const std::string& address, const std::string& serial)
+    static quvixsim::WebSensorOptions optionsFor(const std::string& address, const std::string& serial,
+                                                 int port)
     {
         quvixsim::WebSensorOptions options;
         options.address = address;
-        options.port = 80;
+        options.port = port;
         options.serial = serial;
         options.refreshMs = 20;
         return options;
@@ -200,6 +201,23 @@ TEST_F(SensorHandlerNetworkTest, RememberedSensorIsOpenedOnceAndLostWhenItStops)
     ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NETSIM-B") == nullptr; }, 30000));
     EXPECT_TRUE(handler->waitingWebSensors().contains(sensor));
     EXPECT_FALSE(handler->networkSensors().contains(sensor));
+}
+
+// Remembered at a port other than 80 before this start, it answers
+// discovery (which names no port) and is opened at its port.
+TEST_F(SensorHandlerNetworkTest, SensorRememberedAtAPortReconnectsAtThatPort)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-P", "http://192.0.2.3:8080/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-P", 8080);
+    ASSERT_TRUE(sim.start()) << sim.responder.error();
+
+    QuvixSensor* const sensor = waitForListed("NETSIM-P", 30000);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->address(), "http://192.0.2.3:8080/");
+    EXPECT_GT(sim.infoRequests(), 0);
+    EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-P"), "http://192.0.2.3:8080/");
 }
 
 TEST_F(SensorHandlerNetworkTest, NetworkScanningOnTwiceDoesNotDoubleThePasses)
