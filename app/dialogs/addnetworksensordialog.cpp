@@ -478,9 +478,8 @@ QuvixSensor* addNetworkSensorDialog::networkSensorWithSerial(const QString& seri
 
 QuvixSensor* addNetworkSensorDialog::networkSensorAt(const QUrl& url) const
 {
-    const QString urlText = url.toString();
     for (QuvixSensor* sensor : m_handler->networkSensors()) {
-        if (sensor->address() == urlText)
+        if (isSameSensorAddress(QUrl(sensor->address()), url))
             return sensor;
     }
     return nullptr;

@@ -73,6 +73,7 @@ private:
     static QString addressShownFor(const QTableWidgetItem& serialItem);
     static SensorTexts textsOf(QuvixSensor* sensor);
     QuvixSensor* networkSensorWithSerial(const QString& serial) const;
+    // The connected network sensor at that address, however it is spelled.
     QuvixSensor* networkSensorAt(const QUrl& url) const;
     QString selectedSerial() const;
     void disconnectNetworkSensor(QuvixSensor* sensor);

@@ -345,23 +345,24 @@ TEST_F(AddNetworkSensorDialogTest, ConnectingReportsWhatTheLibraryAnswered)
     EXPECT_EQ(connectTo("http://192.0.2.2:9/"), "Unable to connect, check network.");
 }
 
-// A second spelling of a connected sensor's address reaches the same sensor:
-// it is not opened twice, and keeps the address it was remembered under.
-TEST_F(AddNetworkSensorDialogTest, AnotherSpellingOfAConnectedSensorsAddressIsBusy)
+// Another spelling of a connected sensor's address names the same sensor:
+// the button offers to disconnect it, and it is not opened twice.
+TEST_F(AddNetworkSensorDialogTest, AnotherSpellingOfAConnectedSensorsAddressOffersDisconnect)
 {
     open();
     ASSERT_EQ(connectTo("http://192.0.2.2/"), "Connected.");
     QuvixSensor* sensor = handler->findSensor("NET-A");
     ASSERT_NE(sensor, nullptr);
     const int sensorCount = handler->sensors().size();
-    for (const char* spelling : {"192.0.2.2:80", "HTTP://192.0.2.2:80/"}) {
-        EXPECT_EQ(connectTo(spelling), "Sensor is busy, disconnect from it first.") << spelling;
+    for (const char* spelling : {"192.0.2.2:80", "http://192.0.2.2:80", "HTTP://192.0.2.2:80/"}) {
+        typeAddress(spelling);
+        EXPECT_EQ(connectButton()->text(), "Disconnect") << spelling;
         EXPECT_EQ(handler->sensors().size(), sensorCount) << spelling;
-        EXPECT_EQ(handler->networkSensors().size(), 1) << spelling;
         EXPECT_EQ(rememberedUrlOf("NET-A"), "http://192.0.2.2/") << spelling;
     }
-    EXPECT_EQ(handler->findSensor("NET-A"), sensor);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A"}); }, 20000));
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_EQ(handler->findSensor("NET-A"), nullptr);
+    EXPECT_TRUE(rememberedUrlOf("NET-A").isEmpty());
 }
 
 // Texts that address parsers widen into another address (here one where a
