@@ -297,10 +297,11 @@ void SensorHandler::SensorDisconnected(QuvixSensor* sensor)
     m_network.removeOne(sensor);
     emit sensorsDetected();
 
+    // Its next loop wires it again.
+    disconnect(sensor, nullptr, this, nullptr);
+    unwireFromScanRegistry(sensor);
     if (!qobject_cast<quvixSensorWeb*>(sensor)) {
         m_disconnected.append(sensor);
-        disconnect(sensor, nullptr, this, nullptr);
-        unwireFromScanRegistry(sensor);
         return;
     }
     m_connectedAddresses.removeAll(RememberedNetworkSensors::addressTextOfUrl(sensor->address()));
@@ -483,8 +484,13 @@ void SensorHandler::newWebSensorConnected(int result, QString serial, QString ur
         callIfBound(webSensorApi().quvixClose, result);
         return;
     }
-    auto* sensor = new quvixSensorWeb(result, QString(), serial, url);
-    qDebug("Creating sensor");
+    quvixSensorWeb* sensor = takeWaitingWebSensor(serial);
+    if (sensor) {
+        sensor->reopen(result, url);
+    } else {
+        sensor = new quvixSensorWeb(result, QString(), serial, url);
+        qDebug("Creating sensor");
+    }
     // Opened by whoever asked (the user included): discovery must not open
     // it again, nor race a user who disconnects it.
     const QString addressText = RememberedNetworkSensors::addressTextOfUrl(url);
@@ -502,6 +508,19 @@ void SensorHandler::newWebSensorConnected(int result, QString serial, QString ur
     emit updateSensorList(m_connected);
     checkAutoStart(sensor);
     emit sensorsDetected();
+}
+
+quvixSensorWeb* SensorHandler::takeWaitingWebSensor(const QString& serial)
+{
+    for (QuvixSensor* waiting : qAsConst(m_waiting)) {
+        auto* sensor = qobject_cast<quvixSensorWeb*>(waiting);
+        // A loop still ending keeps the object on its thread a moment longer.
+        if (sensor && sensor->serialNumber() == serial && sensor->thread() == thread()) {
+            m_waiting.removeOne(sensor);
+            return sensor;
+        }
+    }
+    return nullptr;
 }
 
 void SensorHandler::addNewSensorToList(int result, QString serial, QString url)

@@ -20,14 +20,17 @@ class BaseScan;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
+class quvixSensorWeb;
 
 // The serial of a network sensor seen or opened, with its host address.
 using DetectedSensor = QPair<QString, QHostAddress>;
 
 // The process-wide registry of sensors. Lives on the GUI thread; every slot
 // runs there (sensor signals arrive queued) and it takes no lock. It owns the
-// sensor objects and never deletes one: a USB sensor's object is kept for
-// its return, a network sensor's object is parked on the waiting list.
+// sensor objects and never deletes one, since scans, tabs and file tasks may
+// still point to a lost sensor; so each sensor has one object for the life of
+// the process: a USB sensor's object is kept for its return, a network
+// sensor's object is parked on the waiting list and reopened when it returns.
 // Polls the USB driver library every second and repeats network discovery
 // every 15 s while network scanning is on. Every sensor loop it starts ends
 // before the application object does (stopSensors).
@@ -123,6 +126,9 @@ private:
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);
+    // The waiting object of that network sensor, taken off the waiting list,
+    // once its last loop has ended; null when there is none.
+    quvixSensorWeb* takeWaitingWebSensor(const QString& serial);
     void unwireFromScanRegistry(QuvixSensor* sensor);
     void addDetected(const DetectedSensor& detected);
     void takeOffUnavailable(const QString& serial);

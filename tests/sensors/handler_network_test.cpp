@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -218,6 +219,40 @@ TEST_F(SensorHandlerNetworkTest, SensorRememberedAtAPortReconnectsAtThatPort)
     EXPECT_EQ(sensor->address(), "http://192.0.2.3:8080/");
     EXPECT_GT(sim.infoRequests(), 0);
     EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-P"), "http://192.0.2.3:8080/");
+}
+
+// A remembered network sensor that drops and returns again and again stays
+// one object, reopened at each return: the objects the handler keeps do not
+// grow with the returns, and each return records again.
+TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-C", "http://192.0.2.3/");
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->setNetworkScanning(false);
+    QuvixSensor* first = nullptr;
+    constexpr int returns = 4;
+    for (int visit = 0; visit <= returns; ++visit) {
+        auto sim = std::make_unique<SimulatedNetworkSensor>("192.0.2.3", "NETSIM-C");
+        ASSERT_TRUE(sim->start()) << sim->responder.error();
+        handler->scanNetwork();
+        QuvixSensor* const sensor = waitForListed("NETSIM-C", 30000);
+        ASSERT_NE(sensor, nullptr) << "visit " << visit;
+        if (!first)
+            first = sensor;
+        EXPECT_EQ(sensor, first) << "visit " << visit;
+        EXPECT_EQ(sensor->frequencies().size(), 1) << "visit " << visit;
+        QSignalSpy updates(sensor, &QuvixSensor::MonitoringUpdate);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updates.count() >= 2; }, 30000)) << "visit " << visit;
+
+        sim.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NETSIM-C") == nullptr; }, 30000));
+        // Its loop has ended: it is back on this thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->thread() == QThread::currentThread(); }, 30000));
+    }
+    EXPECT_EQ(handler->waitingWebSensors(), QList<QuvixSensor*>{first});
+    EXPECT_TRUE(handler->networkSensors().isEmpty());
 }
 
 TEST_F(SensorHandlerNetworkTest, NetworkScanningOnTwiceDoesNotDoubleThePasses)
