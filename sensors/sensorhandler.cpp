@@ -315,6 +315,8 @@ void SensorHandler::removeRememberedSensor(QString serial)
 {
     m_unavailable.removeAll(serial);
     emitUnavailable();
+    // Forgotten: no longer waiting for a connection.
+    noteOpenResult(serial, WebSensorApi::cannotConnect);
 }
 
 void SensorHandler::newSensorConnected(QuvixSensor* sensor)
@@ -451,22 +453,46 @@ bool SensorHandler::handleDiscoveryReply(bool anySensor)
         RememberedNetworkSensors::noteReplyFrom(host, *serial, m_unavailable, connectedSerials());
     const QString addressText = RememberedNetworkSensors::addressTextOfUrl(urlText);
     if (!urlText.isEmpty() && !m_connectedAddresses.contains(addressText))
-        openDiscoveredSensor(addressText, QUrl(urlText));
+        openDiscoveredSensor(*serial, addressText, QUrl(urlText));
     return true;
 }
 
-void SensorHandler::openDiscoveredSensor(const QString& addressText, const QUrl& url)
+void SensorHandler::openDiscoveredSensor(const QString& serial, const QString& addressText, const QUrl& url)
 {
     // An open talks to the sensor and may take its time-outs: never on this
     // thread, and never twice at once for one address.
     if (m_openingAddresses.contains(addressText))
         return;
     m_openingAddresses.append(addressText);
-    m_connectionWorkers.emplace_back([this, addressText, url] {
-        connectWebSensor(url, false);
+    openRememberedOnWorker(serial, url, false, [this, addressText] { discoveryOpenFinished(addressText); });
+}
+
+void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
+                                           std::function<void()> thenOnThisThread)
+{
+    m_connectionWorkers.emplace_back([this, serial, url, remember, thenOnThisThread] {
+        const int result = connectWebSensor(url, remember);
         QMetaObject::invokeMethod(
-            this, [this, addressText] { discoveryOpenFinished(addressText); }, Qt::QueuedConnection);
+            this,
+            [this, serial, result, thenOnThisThread] {
+                if (thenOnThisThread)
+                    thenOnThisThread();
+                noteOpenResult(serial, result);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void SensorHandler::noteOpenResult(const QString& serial, int result)
+{
+    const bool refused = result == WebSensorApi::noFreeHandle;
+    if (refused == m_withoutConnection.contains(serial))
+        return;
+    if (refused)
+        m_withoutConnection.append(serial);
+    else
+        m_withoutConnection.removeAll(serial);
+    emit sensorsWithoutConnectionChanged(m_withoutConnection);
 }
 
 void SensorHandler::discoveryOpenFinished(QString addressText)
@@ -505,6 +531,7 @@ void SensorHandler::newWebSensorConnected(int result, QString serial, QString ur
     // Opened on a connection worker, the rest of its news may still be on its
     // way: connected from now on, it is not unavailable.
     takeOffUnavailable(serial);
+    noteOpenResult(serial, result);
     emit updateSensorList(m_connected);
     checkAutoStart(sensor);
     emit sensorsDetected();
@@ -549,8 +576,7 @@ void SensorHandler::connectRememberedSensors()
     for (const QString& serial : RememberedNetworkSensors::serials()) {
         if (!m_unavailable.contains(serial))
             continue;
-        const QUrl url(RememberedNetworkSensors::urlTextOf(serial));
-        m_connectionWorkers.emplace_back([url] { connectWebSensor(url, true); });
+        openRememberedOnWorker(serial, QUrl(RememberedNetworkSensors::urlTextOf(serial)), true);
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <functional>
 #include <list>
 #include <thread>
 
@@ -49,6 +50,10 @@ public:
     QuvixSensor* findSensor(const QString& serial) const;
     QVector<DetectedSensor> detectedAddresses() const { return m_detected; }
     QStringList unavailableSensors() const { return m_unavailable; }
+    // Remembered network sensors the network library could not open for want
+    // of a free connection (all of its connections in use), until an open of
+    // theirs ends otherwise or they are forgotten.
+    QStringList sensorsWithoutConnection() const { return m_withoutConnection; }
     // Starts (on) or pauses (off) the 15 s discovery passes.
     void setNetworkScanning(bool on);
     void checkAutoStart(QuvixSensor* sensor);
@@ -91,6 +96,8 @@ signals:
     void updateAvailableList(int result, QString serial, QString url);
     void addNewNetworkSensor(int result, QString serial, QString url);
     void closeThread(QString threadId);
+    // The list of sensorsWithoutConnection changed.
+    void sensorsWithoutConnectionChanged(QStringList serials);
 
 private slots:
     void TimeoutCallback();
@@ -140,7 +147,12 @@ private:
     bool handleDiscoveryReply(bool anySensor);
     // Opens a remembered sensor found by discovery on a connection worker,
     // unless an open of that address is under way.
-    void openDiscoveredSensor(const QString& addressText, const QUrl& url);
+    void openDiscoveredSensor(const QString& serial, const QString& addressText, const QUrl& url);
+    // Opens a remembered sensor on a connection worker and notes the result.
+    void openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
+                                std::function<void()> thenOnThisThread = {});
+    // Keeps sensorsWithoutConnection up to date with an open's result.
+    void noteOpenResult(const QString& serial, int result);
 
     // Children named "pollTimer" and "discoveryTimer".
     QTimer* m_pollTimer;
@@ -160,6 +172,7 @@ private:
     // The remembered sensors with their hosts, as the round began.
     QVector<DetectedSensor> m_rememberedSensors;
     QStringList m_unavailable;
+    QStringList m_withoutConnection;
     std::list<std::thread> m_connectionWorkers;
     QMetaObject::Connection m_discoveryConnection;
     int m_watchdogDelayMs = 10000;

@@ -81,12 +81,11 @@ addNetworkSensorDialog::~addNetworkSensorDialog()
 
 QString addNetworkSensorDialog::connectionResultText(int result)
 {
-    constexpr int noFreeHandle = -9;
     if (result >= 0)
         return QStringLiteral("Connected.");
     if (result == WebSensorApi::alreadyOpen)
         return QStringLiteral("Sensor is busy, disconnect from it first.");
-    if (result == noFreeHandle)
+    if (result == WebSensorApi::noFreeHandle)
         return QStringLiteral("Too many open handles, disconnect some sensors.");
     return QStringLiteral("Unable to connect, check network.");
 }
@@ -133,6 +132,18 @@ void addNetworkSensorDialog::dataToRead()
     addUnavailableSensors(m_handler->unavailableSensors());
 }
 
+void addNetworkSensorDialog::showWhyNotConnected()
+{
+    QTableWidget* table = m_ui->sensorTable;
+    const QStringList withoutConnection = m_handler->sensorsWithoutConnection();
+    const QString why = connectionResultText(WebSensorApi::noFreeHandle);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString tip = withoutConnection.contains(table->item(row, 0)->text()) ? why : QString();
+        table->item(row, 0)->setToolTip(tip);
+        table->item(row, 1)->setToolTip(tip);
+    }
+}
+
 void addNetworkSensorDialog::addLocalSensors()
 {
     const QList<QuvixSensor*>& networkSensors = m_handler->networkSensors();
@@ -156,6 +167,7 @@ void addNetworkSensorDialog::addUnavailableSensors(QList<QString> serials)
         if (!m_listedSerials.contains(serial))
             appendGreyRow(serial, unavailableText);
     }
+    showWhyNotConnected();
 }
 
 void addNetworkSensorDialog::appendGreyRow(const QString& serial, const QString& kind)
@@ -226,7 +238,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
     SensorTexts texts;
 
     if (kind == unavailableText) {
-        status = QStringLiteral("Not available");
+        status = notConnectedStatus(QStringLiteral("Not available"));
         m_ui->connectButton->show();
         m_ui->autoCheckBox->hide();
         cutConnectButton();
@@ -276,7 +288,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
                 texts = {details.firmwareRevision, details.fpgaRevision, details.variant,
                          WebSensorDetails::frequencyListText(details.frequenciesMHz)};
             }
-            status = QStringLiteral("Not Connected");
+            status = notConnectedStatus(QStringLiteral("Not Connected"));
             m_ui->connectButton->setText(QStringLiteral("Connect"));
             connect(m_ui->connectButton, &QPushButton::clicked, this,
                     &addNetworkSensorDialog::attemptConnection);
@@ -304,6 +316,15 @@ void addNetworkSensorDialog::setInfoTexts(const QString& status, const QString& 
     m_ui->model->setText(model);
     m_ui->fpga->setText(fpga);
     m_ui->frequencies->setText(frequencies);
+}
+
+QString addNetworkSensorDialog::notConnectedStatus(const QString& otherwise) const
+{
+    // Left out for want of a free connection: say so rather than leave it
+    // unconnected without a reason.
+    return m_handler->sensorsWithoutConnection().contains(m_selectedSerial)
+               ? connectionResultText(WebSensorApi::noFreeHandle)
+               : otherwise;
 }
 
 void addNetworkSensorDialog::showAutoStartOf(const QString& serial)

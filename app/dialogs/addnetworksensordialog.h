@@ -81,6 +81,12 @@ private:
     // user's answer, as disconnecting ends its scan.
     bool agreesToEndRecording(QuvixSensor* sensor);
     void showAutoStartOf(const QString& serial);
+    // The status of the selected sensor that is not connected: why, when the
+    // network library had no free connection for it, else `otherwise`.
+    QString notConnectedStatus(const QString& otherwise) const;
+    // Each row of a sensor left without a free connection says so in its
+    // tool tip.
+    void showWhyNotConnected();
     // Cuts the button's earlier clicks before it takes a new meaning.
     void cutConnectButton();
     // The typed address as a URL ending with "/", each IPv4 part read as the

@@ -255,6 +255,53 @@ TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
     EXPECT_TRUE(handler->networkSensors().isEmpty());
 }
 
+// With every connection of the network library in use, a remembered sensor
+// that answers is named as left without one, until a connection is free and
+// it connects.
+TEST_F(SensorHandlerNetworkTest, RememberedSensorWithoutAFreeConnectionIsNamedUntilItConnects)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    quvixsim::WebSensorOptions fillerOptions;
+    fillerOptions.address = "192.0.2.2";
+    fillerOptions.port = 0;
+    fillerOptions.serial = "FILLER";
+    fillerOptions.refreshMs = 1000; // a hundred connections, polling gently
+    quvixsim::WebSensorServer filler(fillerOptions);
+    ASSERT_TRUE(filler.start());
+    std::vector<int> held;
+    for (int i = 0; i < 100; ++i) {
+        // Distinct base URLs that all reach the one simulator.
+        const std::string url =
+            "http://s" + std::to_string(i) + "@192.0.2.2:" + std::to_string(filler.port()) + "/";
+        const int handle = webSensorApi().quvixWebOpen(url.c_str());
+        ASSERT_GE(handle, 0) << url;
+        held.push_back(handle);
+    }
+    RememberedNetworkSensors::remember("NETSIM-H", "http://192.0.2.3/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-H");
+    ASSERT_TRUE(sim.start()) << sim.responder.error();
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    handler->setNetworkScanning(false);
+    QSignalSpy changes(handler, &SensorHandler::sensorsWithoutConnectionChanged);
+
+    handler->scanNetwork();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return handler->sensorsWithoutConnection() == QStringList{"NETSIM-H"}; }, 30000));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(handler->findSensor("NETSIM-H"), nullptr);
+
+    webSensorApi().quvixClose(held.back());
+    held.pop_back();
+    handler->scanNetwork();
+    EXPECT_NE(waitForListed("NETSIM-H", 30000), nullptr);
+    EXPECT_TRUE(handler->sensorsWithoutConnection().isEmpty());
+    EXPECT_EQ(changes.count(), 2);
+    for (const int handle : held)
+        webSensorApi().quvixClose(handle);
+}
+
 TEST_F(SensorHandlerNetworkTest, NetworkScanningOnTwiceDoesNotDoubleThePasses)
 {
     SensorHandler* handler = SensorHandler::getInstance();

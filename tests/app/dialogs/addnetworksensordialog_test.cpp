@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -593,6 +594,42 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConn
     QTest::mouseClick(connectButton(), Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(usbSerial) != nullptr; }, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
+}
+
+// With every connection of the network library in use, a remembered sensor
+// that answers stays unconnected, and the status line and the hub say why.
+TEST_F(AddNetworkSensorDialogTest, RememberedSensorWithoutAFreeConnectionIsToldWhy)
+{
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    quvixsim::WebSensorOptions options;
+    options.address = "192.0.2.2";
+    options.port = 0;
+    options.serial = "FILLER";
+    options.refreshMs = 1000; // many connections, polling gently
+    quvixsim::WebSensorServer filler(options);
+    ASSERT_TRUE(filler.start());
+    std::vector<int> held;
+    for (;;) {
+        // Distinct base URLs that all reach the one simulator.
+        const std::string url =
+            "http://s" + std::to_string(held.size()) + "@192.0.2.2:" + std::to_string(filler.port()) + "/";
+        const int handle = webSensorApi().quvixWebOpen(url.c_str());
+        if (handle < 0)
+            break;
+        held.push_back(handle);
+    }
+    RememberedNetworkSensors::remember("NET-B", "http://192.0.2.3/");
+    handler->scanNetwork();
+
+    const QString why = QStringLiteral("Too many open handles, disconnect some sensors.");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.statusBar()->currentMessage() == "NET-B is not connected. " + why; }, 30000))
+        << window.statusBar()->currentMessage().toStdString();
+    open();
+    EXPECT_TRUE(select("NET-B", why));
+    EXPECT_EQ(table()->item(rowOf("NET-B"), 0)->toolTip(), why);
+    for (const int handle : held)
+        webSensorApi().quvixClose(handle);
 }
 
 // Removed in the hub the main window opens, an absent remembered sensor and
