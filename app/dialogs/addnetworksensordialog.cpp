@@ -252,6 +252,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
                 &addNetworkSensorDialog::removeRememberedSensor);
     } else if (kind == disconnectedLocalText) {
         status = QStringLiteral("Disconnected");
+        serial = m_selectedSerial;
         m_ui->connectButton->show();
         m_ui->autoCheckBox->hide();
         cutConnectButton();

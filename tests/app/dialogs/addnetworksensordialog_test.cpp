@@ -588,6 +588,7 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConn
     EXPECT_EQ(handler->findSensor(usbSerial), nullptr);
     EXPECT_EQ(kindOf(usbSerial), "Local Sensor, disconnected");
     ASSERT_TRUE(select(usbSerial, "Disconnected"));
+    EXPECT_EQ(text("serial"), usbSerial);
     EXPECT_FALSE(widget<QPushButton>("b_disconnectUSB")->isVisible());
     ASSERT_EQ(connectButton()->text(), "Connect");
 
