@@ -22,6 +22,7 @@
 #include "scans/scanhandler.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
+#include "sensors/websensorapi.h"
 #include "ui_mainwindow.h"
 #include "ui_overviewtab.h"
 #include "views/barchart.h"
@@ -192,6 +193,8 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     connect(sensorHandler_, &SensorHandler::updateSensorList, overview_, &overviewTab::updateSensorList);
     connect(sensorHandler_, &SensorHandler::updateUnavailableSensors, overview_,
             &overviewTab::updateUnavailableWidgets);
+    connect(sensorHandler_, &SensorHandler::sensorsWithoutConnectionChanged, this,
+            &MainWindow::reportSensorsWithoutConnection);
     // Sensors found before these connections are shown too.
     updateSensorList(sensorHandler_->sensors());
     overview_->updateSensorList(sensorHandler_->sensors());
@@ -404,6 +407,18 @@ void MainWindow::writeOwnPaths()
 void MainWindow::updateSensorList(QList<QuvixSensor*>& sensors)
 {
     showConnectionState(sensors.size());
+}
+
+void MainWindow::reportSensorsWithoutConnection(const QStringList& serials)
+{
+    if (serials.isEmpty())
+        return;
+    const QString who = serials.size() == 1 ? serials.front() + QStringLiteral(" is")
+                                            : QString::number(serials.size()) +
+                                                  QStringLiteral(" remembered network sensors are");
+    statusBar()->showMessage(who + QStringLiteral(" not connected. ") +
+                                 addNetworkSensorDialog::connectionResultText(WebSensorApi::noFreeHandle),
+                             statusMessageMilliseconds);
 }
 
 void MainWindow::showConnectionState(int sensorCount)

@@ -223,6 +223,9 @@ private:
     void loadSettings();
     void writeOwnPaths();
     void showConnectionState(int sensorCount);
+    // The status line says which remembered network sensors are left
+    // unconnected for want of a free network connection.
+    void reportSensorsWithoutConnection(const QStringList& serials);
     void connectDataDisplay();
     void createSmithChart();
     void updateAxisTitles();

@@ -95,3 +95,22 @@ std::optional<QUrl> typedSensorUrl(const QString& typedAddress)
         return std::nullopt;
     return url;
 }
+
+namespace {
+
+int portOrSchemeDefault(const QUrl& url)
+{
+    constexpr int httpPort = 80;
+    constexpr int httpsPort = 443;
+    return url.port(url.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0 ? httpsPort
+                                                                                           : httpPort);
+}
+
+} // namespace
+
+bool isSameSensorAddress(const QUrl& first, const QUrl& second)
+{
+    return first.scheme().compare(second.scheme(), Qt::CaseInsensitive) == 0 &&
+           first.host().compare(second.host(), Qt::CaseInsensitive) == 0 &&
+           portOrSchemeDefault(first) == portOrSchemeDefault(second);
+}

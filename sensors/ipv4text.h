@@ -32,3 +32,9 @@ QString withDecimalIpv4Host(const QString& typedAddress);
 // "0x7f.1", "3221225986") that URL parsers widen into an address nobody
 // typed, parts above 255, IPv6 and empty hosts.
 std::optional<QUrl> typedSensorUrl(const QString& typedAddress);
+
+// Whether two sensor web addresses name one sensor: the same scheme, host and
+// port, a missing port being the scheme's own (80 for http, 443 for https),
+// whatever else their texts differ in ("http://192.0.2.2:80/" and
+// "http://192.0.2.2/" name one).
+bool isSameSensorAddress(const QUrl& first, const QUrl& second);

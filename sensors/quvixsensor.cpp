@@ -252,6 +252,16 @@ void QuvixSensor::markDisconnected()
     m_disconnectTime = QDateTime::currentDateTime();
 }
 
+void QuvixSensor::restartOn(int handle)
+{
+    m_handle = handle;
+    m_running = true;
+    m_noSleep = false;
+    m_stalled = false;
+    m_lastSampleMs = -1;
+    m_announceConnected = true;
+}
+
 QDateTime QuvixSensor::disconnectTime() const
 {
     std::lock_guard<std::mutex> lock(m_scanLock);

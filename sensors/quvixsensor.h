@@ -207,6 +207,9 @@ protected:
 
     // Stamps the disconnection time (any thread).
     void markDisconnected();
+    // Readies the object for a new loop on a new handle, once its last loop
+    // has ended (GUI thread): running, not stalled, no sample seen yet.
+    void restartOn(int handle);
     // Ties ScanFailed and ScanComplete to the scan registry for the object's
     // whole life.
     void connectToScanRegistry();

@@ -27,6 +27,23 @@ quvixSensorWeb::quvixSensorWeb(int handle, const QString& nickname, const QStrin
     m_nickname = nickname;
     m_handle = handle;
     m_address = address;
+    readSetup();
+    connectToScanRegistry();
+}
+
+void quvixSensorWeb::reopen(int handle, const QString& address)
+{
+    restartOn(handle);
+    m_address = address;
+    m_handleClosed = false;
+    m_frequencies.clear();
+    m_availableHarmonics.clear();
+    m_selectedHarmonics.clear();
+    readSetup();
+}
+
+void quvixSensorWeb::readSetup()
+{
     const WebSensorApi& api = webSensorApi();
     m_delayStepsPerMicrosecond = stepsPerMicrosecond(delayResolution());
     callOr(api.quvixSetTriggerValue, badHandle, m_handle, 0);
@@ -35,7 +52,6 @@ quvixSensorWeb::quvixSensorWeb(int handle, const QString& nickname, const QStrin
     readFrequencyTable();
     loadSettings();
     setSelectedHarmonics(m_selectedHarmonics);
-    connectToScanRegistry();
 }
 
 quvixSensorWeb::~quvixSensorWeb()
@@ -168,7 +184,7 @@ void quvixSensorWeb::close()
     callIfBound(webSensorApi().quvixClose, m_handle);
     markDisconnected();
     emit SensorDisconnected(this);
-    // A network sensor that returns gets a new object: its scan ends here.
+    // A network sensor that returns starts afresh: its scan ends here.
     finishCurrentScan();
 }
 

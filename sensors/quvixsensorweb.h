@@ -7,7 +7,8 @@
 // A sensor reached over the network: every device operation goes to the
 // network sensor library; the acquisition loop is the base class's. Created
 // on the GUI thread from a handle that library opened, then run like any
-// sensor on its own thread. The handle is closed exactly once, by close()
+// sensor on its own thread; one that was lost and returns is reopened on a
+// new handle and run again. The handle is closed exactly once, by close()
 // or else by the destructor: a closed handle number may already belong to
 // another network sensor.
 class quvixSensorWeb : public QuvixSensor
@@ -17,6 +18,12 @@ class quvixSensorWeb : public QuvixSensor
 public:
     quvixSensorWeb(int handle, const QString& nickname, const QString& serialNumber, const QString& address);
     ~quvixSensorWeb() override;
+
+    // The same sensor back after it was lost, opened anew on `handle` at
+    // `address`. Only once its last loop has ended (the object is back on
+    // the GUI thread); GUI thread. Its tables are read again as at
+    // construction, and a new loop may start.
+    void reopen(int handle, const QString& address);
 
     void setReportRate(int milliseconds) override;
     int reportRate() const override;
@@ -62,6 +69,9 @@ protected:
 private:
     // Closes the library handle unless that was done already.
     void closeHandle();
+    // Resets the trigger and reads the sensor's timing, capabilities and
+    // frequency table, then applies the harmonic selection saved for it.
+    void readSetup();
 
     std::atomic<bool> m_handleClosed{false};
 };

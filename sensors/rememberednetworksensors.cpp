@@ -42,25 +42,36 @@ void RememberedNetworkSensors::remember(const QString& serial, const QString& ur
     settings.setValue(serial, urlText);
 }
 
-bool RememberedNetworkSensors::noteReplyFrom(const QString& addressText, QStringList& unavailable,
-                                             const QStringList& connectedSerials)
+QVector<QPair<QString, QHostAddress>> RememberedNetworkSensors::serialsWithHosts()
 {
+    // One settings object for all: discovery asks at every reply.
     QSettings settings;
     settings.beginGroup(group);
-    bool remembered = false;
+    QVector<QPair<QString, QHostAddress>> found;
     for (const QString& key : settings.childKeys()) {
-        if (!isSensorKey(key))
-            continue;
-        const QString storedAddress = settings.value(key, QString()).toString().mid(schemePrefixLength);
-        if (storedAddress == addressText) {
-            remembered = true;
-            continue;
-        }
+        if (isSensorKey(key))
+            found.append({key, hostOfUrl(settings.value(key).toString())});
+    }
+    return found;
+}
+
+QString RememberedNetworkSensors::noteReplyFrom(const QHostAddress& host, const QString& serial,
+                                                QStringList& unavailable, const QStringList& connectedSerials)
+{
+    // A discovery reply names no port: the sensor is known by its host.
+    const QVector<QPair<QString, QHostAddress>> remembered = serialsWithHosts();
+    QString matched;
+    for (const QPair<QString, QHostAddress>& entry : remembered) {
+        if (entry.second == host && (matched.isEmpty() || entry.first == serial))
+            matched = entry.first;
+    }
+    for (const QPair<QString, QHostAddress>& entry : remembered) {
+        const QString& key = entry.first;
         // A connected sensor is not unavailable, whatever address replied.
-        if (!unavailable.contains(key) && !connectedSerials.contains(key))
+        if (key != matched && !unavailable.contains(key) && !connectedSerials.contains(key))
             unavailable.append(key);
     }
-    return remembered;
+    return matched.isEmpty() ? QString() : urlTextOf(matched);
 }
 
 QString RememberedNetworkSensors::addressText(const QHostAddress& address)

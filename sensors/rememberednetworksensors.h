@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QHostAddress>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
+#include <QVector>
 
 // The network sensors the user chose to remember: the settings group
 // "NetworkSensors", one key per sensor serial holding the sensor's URL text
@@ -20,12 +22,16 @@ public:
     static QStringList serials();
     static QString urlTextOf(const QString& serial);
     static void remember(const QString& serial, const QString& urlText);
+    // Each remembered sensor's serial with the host address of its URL.
+    static QVector<QPair<QString, QHostAddress>> serialsWithHosts();
 
-    // Handles one discovery reply from addressText: true when a remembered
-    // sensor lives at that address. Every other remembered serial goes on the
-    // unavailable list unless it is there already or is connected right now.
-    static bool noteReplyFrom(const QString& addressText, QStringList& unavailable,
-                              const QStringList& connectedSerials);
+    // Handles one discovery reply of the sensor `serial` from `host`: the URL
+    // text a sensor at that host was remembered with, port included (the one
+    // remembered under `serial` where several share the host), or an empty
+    // text. Every other remembered serial goes on the unavailable list unless
+    // it is there already or is connected right now.
+    static QString noteReplyFrom(const QHostAddress& host, const QString& serial, QStringList& unavailable,
+                                 const QStringList& connectedSerials);
 
     // "192.0.2.2/": the dotted address with "/" appended.
     static QString addressText(const QHostAddress& address);

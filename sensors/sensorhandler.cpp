@@ -116,6 +116,7 @@ void SensorHandler::stopSensors()
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
+    m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
@@ -169,6 +170,8 @@ void SensorHandler::openNewUsbSensor()
 {
     const UsbSensorApi& api = usbSensorApi();
     const int handle = callOr(api.quvixOpen, 0, 0);
+    if (m_userDisconnectedUsb.dropUnplugged(handle < 1))
+        emit sensorsDetected();
     if (handle < 1)
         return;
     const QString serial = readUsbSerial(handle);
@@ -176,7 +179,15 @@ void SensorHandler::openNewUsbSensor()
         callOr(api.quvixClose, 0, handle);
         return;
     }
+    if (m_userDisconnectedUsb.contains(serial)) {
+        m_userDisconnectedUsb.hold(serial, handle);
+        return;
+    }
+    registerUsbSensor(handle, serial);
+}
 
+void SensorHandler::registerUsbSensor(int handle, const QString& serial)
+{
     QuvixSensor* sensor = nullptr;
     for (QuvixSensor* candidate : qAsConst(m_disconnected)) {
         if (candidate->serialNumber() == serial) {
@@ -201,6 +212,27 @@ void SensorHandler::openNewUsbSensor()
     // The Sensors Hub lists USB sensors too: an arrival changes its table as
     // a departure does.
     emit sensorsDetected();
+}
+
+void SensorHandler::disconnectUsbSensor(QuvixSensor* sensor)
+{
+    // Listed first: the driver may hand the sensor out again at any poll
+    // from the close on.
+    m_userDisconnectedUsb.add(sensor->serialNumber());
+    // A USB sensor's close keeps its scan for a quick return: this ends it.
+    sensor->finishCurrentScan();
+    sensor->close();
+}
+
+void SensorHandler::connectUsbSensor(const QString& serial)
+{
+    if (!m_userDisconnectedUsb.contains(serial))
+        return;
+    const int handle = m_userDisconnectedUsb.take(serial);
+    if (handle > 0)
+        registerUsbSensor(handle, serial);
+    else
+        emit sensorsDetected();
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()
@@ -265,10 +297,11 @@ void SensorHandler::SensorDisconnected(QuvixSensor* sensor)
     m_network.removeOne(sensor);
     emit sensorsDetected();
 
+    // Its next loop wires it again.
+    disconnect(sensor, nullptr, this, nullptr);
+    unwireFromScanRegistry(sensor);
     if (!qobject_cast<quvixSensorWeb*>(sensor)) {
         m_disconnected.append(sensor);
-        disconnect(sensor, nullptr, this, nullptr);
-        unwireFromScanRegistry(sensor);
         return;
     }
     m_connectedAddresses.removeAll(RememberedNetworkSensors::addressTextOfUrl(sensor->address()));
@@ -282,6 +315,8 @@ void SensorHandler::removeRememberedSensor(QString serial)
 {
     m_unavailable.removeAll(serial);
     emitUnavailable();
+    // Forgotten: no longer waiting for a connection.
+    noteOpenResult(serial, WebSensorApi::cannotConnect);
 }
 
 void SensorHandler::newSensorConnected(QuvixSensor* sensor)
@@ -356,6 +391,7 @@ void SensorHandler::scanNetwork()
 {
     m_detected.clear();
     m_repliesThisRound = 0;
+    m_rememberedSensors = RememberedNetworkSensors::serialsWithHosts();
     delete m_receiveSocket;
     delete m_sendSocket;
     m_receiveSocket = new QUdpSocket(this);
@@ -382,23 +418,22 @@ void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
 
 void SensorHandler::dataToRead()
 {
-    // Every datagram waiting is handled, so no reply is left unread, up to
-    // what one round may cost: a flood of replies ends the round's listening
-    // (the next round listens afresh) and is told once per batch.
+    // Every datagram waiting is read, so no reply is left unread. Past what
+    // one round may cost (a flood of replies) only the replies of remembered
+    // sensors are still handled, so that a flood cannot keep them out.
     bool handled = false;
     while (m_receiveSocket->hasPendingDatagrams()) {
-        if (m_repliesThisRound >= maxRepliesPerRound || m_detected.size() >= maxDetectedPerRound) {
-            m_receiveSocket->close();
-            break;
-        }
-        ++m_repliesThisRound;
-        handled = handleDiscoveryReply() || handled;
+        const bool withinBound =
+            m_repliesThisRound < maxRepliesPerRound && m_detected.size() < maxDetectedPerRound;
+        if (withinBound)
+            ++m_repliesThisRound;
+        handled = handleDiscoveryReply(withinBound) || handled;
     }
     if (handled)
         emit sensorsDetected();
 }
 
-bool SensorHandler::handleDiscoveryReply()
+bool SensorHandler::handleDiscoveryReply(bool anySensor)
 {
     QByteArray datagram(DiscoveryProtocol::maxReplySize, '\0');
     QHostAddress sender;
@@ -409,30 +444,55 @@ bool SensorHandler::handleDiscoveryReply()
     const std::optional<QString> serial = DiscoveryProtocol::replySerial(datagram);
     if (!serial)
         return false;
-
     const QHostAddress host(sender.toIPv4Address());
+    if (!anySensor && !m_rememberedSensors.contains({*serial, host}))
+        return false;
+
     addDetected({*serial, host});
-    const QString addressText = RememberedNetworkSensors::addressText(host);
-    const QUrl url = RememberedNetworkSensors::urlOf(addressText);
-    const bool remembered =
-        RememberedNetworkSensors::noteReplyFrom(addressText, m_unavailable, connectedSerials());
-    if (remembered && !m_connectedAddresses.contains(addressText))
-        openDiscoveredSensor(addressText, url);
+    const QString urlText =
+        RememberedNetworkSensors::noteReplyFrom(host, *serial, m_unavailable, connectedSerials());
+    const QString addressText = RememberedNetworkSensors::addressTextOfUrl(urlText);
+    if (!urlText.isEmpty() && !m_connectedAddresses.contains(addressText))
+        openDiscoveredSensor(*serial, addressText, QUrl(urlText));
     return true;
 }
 
-void SensorHandler::openDiscoveredSensor(const QString& addressText, const QUrl& url)
+void SensorHandler::openDiscoveredSensor(const QString& serial, const QString& addressText, const QUrl& url)
 {
     // An open talks to the sensor and may take its time-outs: never on this
     // thread, and never twice at once for one address.
     if (m_openingAddresses.contains(addressText))
         return;
     m_openingAddresses.append(addressText);
-    m_connectionWorkers.emplace_back([this, addressText, url] {
-        connectWebSensor(url, false);
+    openRememberedOnWorker(serial, url, false, [this, addressText] { discoveryOpenFinished(addressText); });
+}
+
+void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
+                                           std::function<void()> thenOnThisThread)
+{
+    m_connectionWorkers.emplace_back([this, serial, url, remember, thenOnThisThread] {
+        const int result = connectWebSensor(url, remember);
         QMetaObject::invokeMethod(
-            this, [this, addressText] { discoveryOpenFinished(addressText); }, Qt::QueuedConnection);
+            this,
+            [this, serial, result, thenOnThisThread] {
+                if (thenOnThisThread)
+                    thenOnThisThread();
+                noteOpenResult(serial, result);
+            },
+            Qt::QueuedConnection);
     });
+}
+
+void SensorHandler::noteOpenResult(const QString& serial, int result)
+{
+    const bool refused = result == WebSensorApi::noFreeHandle;
+    if (refused == m_withoutConnection.contains(serial))
+        return;
+    if (refused)
+        m_withoutConnection.append(serial);
+    else
+        m_withoutConnection.removeAll(serial);
+    emit sensorsWithoutConnectionChanged(m_withoutConnection);
 }
 
 void SensorHandler::discoveryOpenFinished(QString addressText)
@@ -450,8 +510,13 @@ void SensorHandler::newWebSensorConnected(int result, QString serial, QString ur
         callIfBound(webSensorApi().quvixClose, result);
         return;
     }
-    auto* sensor = new quvixSensorWeb(result, QString(), serial, url);
-    qDebug("Creating sensor");
+    quvixSensorWeb* sensor = takeWaitingWebSensor(serial);
+    if (sensor) {
+        sensor->reopen(result, url);
+    } else {
+        sensor = new quvixSensorWeb(result, QString(), serial, url);
+        qDebug("Creating sensor");
+    }
     // Opened by whoever asked (the user included): discovery must not open
     // it again, nor race a user who disconnects it.
     const QString addressText = RememberedNetworkSensors::addressTextOfUrl(url);
@@ -466,9 +531,23 @@ void SensorHandler::newWebSensorConnected(int result, QString serial, QString ur
     // Opened on a connection worker, the rest of its news may still be on its
     // way: connected from now on, it is not unavailable.
     takeOffUnavailable(serial);
+    noteOpenResult(serial, result);
     emit updateSensorList(m_connected);
     checkAutoStart(sensor);
     emit sensorsDetected();
+}
+
+quvixSensorWeb* SensorHandler::takeWaitingWebSensor(const QString& serial)
+{
+    for (QuvixSensor* waiting : qAsConst(m_waiting)) {
+        auto* sensor = qobject_cast<quvixSensorWeb*>(waiting);
+        // A loop still ending keeps the object on its thread a moment longer.
+        if (sensor && sensor->serialNumber() == serial && sensor->thread() == thread()) {
+            m_waiting.removeOne(sensor);
+            return sensor;
+        }
+    }
+    return nullptr;
 }
 
 void SensorHandler::addNewSensorToList(int result, QString serial, QString url)
@@ -497,8 +576,7 @@ void SensorHandler::connectRememberedSensors()
     for (const QString& serial : RememberedNetworkSensors::serials()) {
         if (!m_unavailable.contains(serial))
             continue;
-        const QUrl url(RememberedNetworkSensors::urlTextOf(serial));
-        m_connectionWorkers.emplace_back([url] { connectWebSensor(url, true); });
+        openRememberedOnWorker(serial, QUrl(RememberedNetworkSensors::urlTextOf(serial)), true);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sensors/userdisconnectedusbsensors.h"
+
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -11,6 +13,7 @@
 #include <QUrl>
 #include <QVector>
 
+#include <functional>
 #include <list>
 #include <thread>
 
@@ -18,14 +21,17 @@ class BaseScan;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
+class quvixSensorWeb;
 
 // The serial of a network sensor seen or opened, with its host address.
 using DetectedSensor = QPair<QString, QHostAddress>;
 
 // The process-wide registry of sensors. Lives on the GUI thread; every slot
 // runs there (sensor signals arrive queued) and it takes no lock. It owns the
-// sensor objects and never deletes one: a USB sensor's object is kept for
-// its return, a network sensor's object is parked on the waiting list.
+// sensor objects and never deletes one, since scans, tabs and file tasks may
+// still point to a lost sensor; so each sensor has one object for the life of
+// the process: a USB sensor's object is kept for its return, a network
+// sensor's object is parked on the waiting list and reopened when it returns.
 // Polls the USB driver library every second and repeats network discovery
 // every 15 s while network scanning is on. Every sensor loop it starts ends
 // before the application object does (stopSensors).
@@ -44,14 +50,28 @@ public:
     QuvixSensor* findSensor(const QString& serial) const;
     QVector<DetectedSensor> detectedAddresses() const { return m_detected; }
     QStringList unavailableSensors() const { return m_unavailable; }
+    // Remembered network sensors the network library could not open for want
+    // of a free connection (all of its connections in use), until an open of
+    // theirs ends otherwise or they are forgotten.
+    QStringList sensorsWithoutConnection() const { return m_withoutConnection; }
     // Starts (on) or pauses (off) the 15 s discovery passes.
     void setNetworkScanning(bool on);
     void checkAutoStart(QuvixSensor* sensor);
     // Opens every remembered network sensor not connected now, each on a
     // connection worker of its own.
     void connectRememberedSensors();
+    // Disconnects a USB sensor at the user's request: its scan ends, and it
+    // stays disconnected, though plugged in, until connectUsbSensor or until
+    // it is unplugged (plugged in again, it connects as any arrival).
+    void disconnectUsbSensor(QuvixSensor* sensor);
+    // Connects a USB sensor the user disconnected again, at once when the
+    // driver has handed it out, else at the next poll.
+    void connectUsbSensor(const QString& serial);
+    // The USB sensors the user disconnected that are still plugged in.
+    QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
     // Discovery handles at most this many replies per round, and lists at
-    // most as many network sensors as the network library can open.
+    // most as many network sensors as the network library can open; past
+    // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
     // How long a USB sensor may stay away before its scan is finished.
@@ -76,6 +96,8 @@ signals:
     void updateAvailableList(int result, QString serial, QString url);
     void addNewNetworkSensor(int result, QString serial, QString url);
     void closeThread(QString threadId);
+    // The list of sensorsWithoutConnection changed.
+    void sensorsWithoutConnectionChanged(QStringList serials);
 
 private slots:
     void TimeoutCallback();
@@ -103,28 +125,41 @@ private:
 
     // One newly attached USB sensor per poll, if any.
     void openNewUsbSensor();
+    // Lists a USB sensor the driver handed out under that handle, and starts
+    // its loop: a known sensor resumes, a new one is built.
+    void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
     void finishScansOfLongGoneSensors();
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);
+    // The waiting object of that network sensor, taken off the waiting list,
+    // once its last loop has ended; null when there is none.
+    quvixSensorWeb* takeWaitingWebSensor(const QString& serial);
     void unwireFromScanRegistry(QuvixSensor* sensor);
     void addDetected(const DetectedSensor& detected);
     void takeOffUnavailable(const QString& serial);
     void emitUnavailable();
     QStringList connectedSerials() const;
     void sendDiscoveryRequests(quint16 replyPort);
-    // True when the datagram was a sensor's reply.
-    bool handleDiscoveryReply();
+    // Reads one datagram: true when it was a sensor's reply and handled.
+    // anySensor false: only the reply of a remembered sensor is handled.
+    bool handleDiscoveryReply(bool anySensor);
     // Opens a remembered sensor found by discovery on a connection worker,
     // unless an open of that address is under way.
-    void openDiscoveredSensor(const QString& addressText, const QUrl& url);
+    void openDiscoveredSensor(const QString& serial, const QString& addressText, const QUrl& url);
+    // Opens a remembered sensor on a connection worker and notes the result.
+    void openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
+                                std::function<void()> thenOnThisThread = {});
+    // Keeps sensorsWithoutConnection up to date with an open's result.
+    void noteOpenResult(const QString& serial, int result);
 
     // Children named "pollTimer" and "discoveryTimer".
     QTimer* m_pollTimer;
     QTimer* m_discoveryTimer;
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
+    UserDisconnectedUsbSensors m_userDisconnectedUsb;
     QVector<DetectedSensor> m_detected;
     QList<QuvixSensor*> m_waiting;
     QList<QuvixSensor*> m_network;
@@ -134,7 +169,10 @@ private:
     // Address texts whose open by discovery runs on a connection worker.
     QStringList m_openingAddresses;
     int m_repliesThisRound = 0;
+    // The remembered sensors with their hosts, as the round began.
+    QVector<DetectedSensor> m_rememberedSensors;
     QStringList m_unavailable;
+    QStringList m_withoutConnection;
     std::list<std::thread> m_connectionWorkers;
     QMetaObject::Connection m_discoveryConnection;
     int m_watchdogDelayMs = 10000;

@@ -23,6 +23,8 @@
 namespace {
 
 const QString localSensorText = QStringLiteral("Local Sensor");
+// A USB sensor the user disconnected that is still plugged in.
+const QString disconnectedLocalText = QStringLiteral("Local Sensor, disconnected");
 const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
 const QColor unavailableBackground(211, 211, 211, 200);
@@ -79,12 +81,11 @@ addNetworkSensorDialog::~addNetworkSensorDialog()
 
 QString addNetworkSensorDialog::connectionResultText(int result)
 {
-    constexpr int noFreeHandle = -9;
     if (result >= 0)
         return QStringLiteral("Connected.");
     if (result == WebSensorApi::alreadyOpen)
         return QStringLiteral("Sensor is busy, disconnect from it first.");
-    if (result == noFreeHandle)
+    if (result == WebSensorApi::noFreeHandle)
         return QStringLiteral("Too many open handles, disconnect some sensors.");
     return QStringLiteral("Unable to connect, check network.");
 }
@@ -131,6 +132,18 @@ void addNetworkSensorDialog::dataToRead()
     addUnavailableSensors(m_handler->unavailableSensors());
 }
 
+void addNetworkSensorDialog::showWhyNotConnected()
+{
+    QTableWidget* table = m_ui->sensorTable;
+    const QStringList withoutConnection = m_handler->sensorsWithoutConnection();
+    const QString why = connectionResultText(WebSensorApi::noFreeHandle);
+    for (int row = 0; row < table->rowCount(); ++row) {
+        const QString tip = withoutConnection.contains(table->item(row, 0)->text()) ? why : QString();
+        table->item(row, 0)->setToolTip(tip);
+        table->item(row, 1)->setToolTip(tip);
+    }
+}
+
 void addNetworkSensorDialog::addLocalSensors()
 {
     const QList<QuvixSensor*>& networkSensors = m_handler->networkSensors();
@@ -142,18 +155,27 @@ void addNetworkSensorDialog::addLocalSensors()
         if (!onNetwork && !m_listedSerials.contains(serial))
             appendRow(serial, localSensorText);
     }
+    for (const QString& serial : m_handler->userDisconnectedUsbSensors()) {
+        if (!m_listedSerials.contains(serial))
+            appendGreyRow(serial, disconnectedLocalText);
+    }
 }
 
 void addNetworkSensorDialog::addUnavailableSensors(QList<QString> serials)
 {
     for (const QString& serial : serials) {
-        if (m_listedSerials.contains(serial))
-            continue;
-        appendRow(serial, unavailableText);
-        const int row = m_ui->sensorTable->rowCount() - 1;
-        m_ui->sensorTable->item(row, 0)->setBackground(unavailableBackground);
-        m_ui->sensorTable->item(row, 1)->setBackground(unavailableBackground);
+        if (!m_listedSerials.contains(serial))
+            appendGreyRow(serial, unavailableText);
     }
+    showWhyNotConnected();
+}
+
+void addNetworkSensorDialog::appendGreyRow(const QString& serial, const QString& kind)
+{
+    appendRow(serial, kind);
+    const int row = m_ui->sensorTable->rowCount() - 1;
+    m_ui->sensorTable->item(row, 0)->setBackground(unavailableBackground);
+    m_ui->sensorTable->item(row, 1)->setBackground(unavailableBackground);
 }
 
 void addNetworkSensorDialog::appendRow(const QString& serial, const QString& kind)
@@ -174,11 +196,12 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
     const QTableWidgetItem* serialItem = m_ui->sensorTable->item(row, 0);
     if (!kindItem || !serialItem)
         return;
-    if (kindItem->text() == localSensorText) {
-        m_ui->urlEdit->setText(QStringLiteral("Connected by USB"));
+    if (kindItem->text() == localSensorText || kindItem->text() == disconnectedLocalText) {
+        const bool connected = kindItem->text() == localSensorText;
+        m_ui->urlEdit->setText(connected ? QStringLiteral("Connected by USB") : QString());
         m_ui->label->setEnabled(false);
         m_ui->urlEdit->setEnabled(false);
-        m_ui->b_disconnectUSB->show();
+        m_ui->b_disconnectUSB->setVisible(connected);
     } else {
         m_ui->urlEdit->setText(addressShownFor(*serialItem));
         m_ui->label->setEnabled(true);
@@ -215,7 +238,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
     SensorTexts texts;
 
     if (kind == unavailableText) {
-        status = QStringLiteral("Not available");
+        status = notConnectedStatus(QStringLiteral("Not available"));
         m_ui->connectButton->show();
         m_ui->autoCheckBox->hide();
         cutConnectButton();
@@ -227,6 +250,14 @@ void addNetworkSensorDialog::showSensorDetails(int row)
         connect(m_ui->connectButton, &QPushButton::clicked, m_removeMapper, qOverload<>(&QSignalMapper::map));
         connect(m_removeMapper, &QSignalMapper::mappedString, this,
                 &addNetworkSensorDialog::removeRememberedSensor);
+    } else if (kind == disconnectedLocalText) {
+        status = QStringLiteral("Disconnected");
+        serial = m_selectedSerial;
+        m_ui->connectButton->show();
+        m_ui->autoCheckBox->hide();
+        cutConnectButton();
+        m_ui->connectButton->setText(QStringLiteral("Connect"));
+        connect(m_ui->connectButton, &QPushButton::clicked, this, &addNetworkSensorDialog::connectUsbSensor);
     } else if (kind == localSensorText) {
         status = QStringLiteral("Connected Locally");
         m_ui->connectButton->hide();
@@ -258,7 +289,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
                 texts = {details.firmwareRevision, details.fpgaRevision, details.variant,
                          WebSensorDetails::frequencyListText(details.frequenciesMHz)};
             }
-            status = QStringLiteral("Not Connected");
+            status = notConnectedStatus(QStringLiteral("Not Connected"));
             m_ui->connectButton->setText(QStringLiteral("Connect"));
             connect(m_ui->connectButton, &QPushButton::clicked, this,
                     &addNetworkSensorDialog::attemptConnection);
@@ -286,6 +317,15 @@ void addNetworkSensorDialog::setInfoTexts(const QString& status, const QString& 
     m_ui->model->setText(model);
     m_ui->fpga->setText(fpga);
     m_ui->frequencies->setText(frequencies);
+}
+
+QString addNetworkSensorDialog::notConnectedStatus(const QString& otherwise) const
+{
+    // Left out for want of a free connection: say so rather than leave it
+    // unconnected without a reason.
+    return m_handler->sensorsWithoutConnection().contains(m_selectedSerial)
+               ? connectionResultText(WebSensorApi::noFreeHandle)
+               : otherwise;
 }
 
 void addNetworkSensorDialog::showAutoStartOf(const QString& serial)
@@ -410,10 +450,14 @@ void addNetworkSensorDialog::disconnectUSBsensor()
     if (!agreesToEndRecording(sensor))
         return;
     qDebug() << "Disconnecting!" << serial;
-    // A USB sensor's close keeps its scan for a quick return: this ends it.
-    sensor->finishCurrentScan();
-    sensor->close();
+    m_handler->disconnectUsbSensor(sensor);
     settleAfterClose();
+}
+
+void addNetworkSensorDialog::connectUsbSensor()
+{
+    // The handler's signals rebuild the table.
+    m_handler->connectUsbSensor(m_selectedSerial);
 }
 
 void addNetworkSensorDialog::removeRememberedSensor(QString serial)
@@ -456,9 +500,8 @@ QuvixSensor* addNetworkSensorDialog::networkSensorWithSerial(const QString& seri
 
 QuvixSensor* addNetworkSensorDialog::networkSensorAt(const QUrl& url) const
 {
-    const QString urlText = url.toString();
     for (QuvixSensor* sensor : m_handler->networkSensors()) {
-        if (sensor->address() == urlText)
+        if (isSameSensorAddress(QUrl(sensor->address()), url))
             return sensor;
     }
     return nullptr;

@@ -15,8 +15,8 @@ class SensorHandler;
 class Ui_addNetworkSensorDialog;
 
 // The "Sensors Hub": one table of the sensors the program knows of (network
-// sensors that answered discovery on top, then USB sensors, then remembered
-// network sensors that are absent, in grey), the selected sensor's details,
+// sensors that answered discovery on top, then USB sensors, then in grey the
+// USB sensors the user disconnected and the absent remembered sensors), the selected sensor's details,
 // and connecting, disconnecting, forgetting and the Auto-Start flag. While it
 // exists the sensor handler's periodic discovery is paused. GUI thread only;
 // connecting and reading an unconnected sensor's details call the network
@@ -43,6 +43,8 @@ private slots:
     void okClicked();
     void disconnectSensor();
     void disconnectUSBsensor();
+    // Connects again the selected USB sensor the user disconnected.
+    void connectUsbSensor();
     void dataToRead();
     void sensorSelected(int row, int column);
     void attemptConnection();
@@ -64,11 +66,14 @@ private:
     void setInfoTexts(const QString& status, const QString& serial, const QString& firmware,
                       const QString& model, const QString& fpga, const QString& frequencies);
     void appendRow(const QString& serial, const QString& kind);
+    // A row of a sensor that is not connected, on a grey background.
+    void appendGreyRow(const QString& serial, const QString& kind);
     // The web address the address box shows for a network or absent row,
     // without a trailing slash; empty when no address is known.
     static QString addressShownFor(const QTableWidgetItem& serialItem);
     static SensorTexts textsOf(QuvixSensor* sensor);
     QuvixSensor* networkSensorWithSerial(const QString& serial) const;
+    // The connected network sensor at that address, however it is spelled.
     QuvixSensor* networkSensorAt(const QUrl& url) const;
     QString selectedSerial() const;
     void disconnectNetworkSensor(QuvixSensor* sensor);
@@ -76,6 +81,12 @@ private:
     // user's answer, as disconnecting ends its scan.
     bool agreesToEndRecording(QuvixSensor* sensor);
     void showAutoStartOf(const QString& serial);
+    // The status of the selected sensor that is not connected: why, when the
+    // network library had no free connection for it, else `otherwise`.
+    QString notConnectedStatus(const QString& otherwise) const;
+    // Each row of a sensor left without a free connection says so in its
+    // tool tip.
+    void showWhyNotConnected();
     // Cuts the button's earlier clicks before it takes a new meaning.
     void cutConnectButton();
     // The typed address as a URL ending with "/", each IPv4 part read as the

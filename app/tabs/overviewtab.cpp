@@ -8,6 +8,7 @@
 #include "scans/cwscan.h"
 #include "scans/pulseprofilescan.h"
 #include "sensors/quvixsensor.h"
+#include "sensors/rememberednetworksensors.h"
 #include "ui_overviewtab.h"
 #include "views/curvepalette.h"
 #include "views/livecurve.h"
@@ -270,7 +271,9 @@ void overviewTab::updateUnavailableWidgets(QList<QString> sensors)
                         [&serial](const quvixDisplayWidget* tile) { return tile->serial() == serial; });
         if (hasTile)
             continue;
-        auto* tile = new quvixDisplayWidget(serial);
+        // A serial remembered with a web address is a network sensor's.
+        const int connectionKind = RememberedNetworkSensors::urlTextOf(serial).isEmpty() ? 0 : 1;
+        auto* tile = new quvixDisplayWidget(serial, connectionKind);
         tile->setStatusTip(unavailableTip);
         insertTile(tile, m_tiles.size());
         m_tiles.append(tile);

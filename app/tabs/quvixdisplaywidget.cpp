@@ -31,7 +31,7 @@ quvixDisplayWidget::quvixDisplayWidget(QuvixSensor* sensor, QWidget* parent)
     showConnectionKind(sensor->connectionKind());
 }
 
-quvixDisplayWidget::quvixDisplayWidget(const QString& serial, QWidget* parent)
+quvixDisplayWidget::quvixDisplayWidget(const QString& serial, int connectionKind, QWidget* parent)
     : QWidget(parent)
     , m_form(new Ui_quvixDisplayWidget)
     , m_serial(serial)
@@ -39,8 +39,7 @@ quvixDisplayWidget::quvixDisplayWidget(const QString& serial, QWidget* parent)
     buildForm();
     m_form->serialLabel->setText(serial);
     m_form->type->clear();
-    addFrequencyLabel(QStringLiteral("NO CAL"));
-    showConnectionKind(0);
+    showConnectionKind(connectionKind);
     enterUnavailableState();
 }
 

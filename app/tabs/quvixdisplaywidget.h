@@ -23,8 +23,9 @@ class quvixDisplayWidget : public QWidget
 public:
     quvixDisplayWidget(QuvixSensor* sensor, QWidget* parent = nullptr);
     // A placeholder for a remembered sensor that is not connected: built
-    // from its serial alone, unavailable from the start.
-    quvixDisplayWidget(const QString& serial, QWidget* parent = nullptr);
+    // from its serial and connection kind (1 network, else USB) alone,
+    // unavailable from the start, with no frequencies, as none are known.
+    quvixDisplayWidget(const QString& serial, int connectionKind, QWidget* parent = nullptr);
     ~quvixDisplayWidget() override;
 
     bool isSelected() const { return m_selected; }

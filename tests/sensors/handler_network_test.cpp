@@ -20,6 +20,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QUrl>
@@ -37,17 +38,18 @@ namespace {
 
 // One simulated network sensor with its discovery responder.
 struct SimulatedNetworkSensor {
-    SimulatedNetworkSensor(const std::string& address, const std::string& serial)
-        : server(optionsFor(address, serial))
+    SimulatedNetworkSensor(const std::string& address, const std::string& serial, int port = 80)
+        : server(optionsFor(address, serial, port))
         , responder(serial, address)
     {
     }
 
-    static quvixsim::WebSensorOptions optionsFor(const std::string& address, const std::string& serial)
+    static quvixsim::WebSensorOptions optionsFor(const std::string& address, const std::string& serial,
+                                                 int port)
     {
         quvixsim::WebSensorOptions options;
         options.address = address;
-        options.port = 80;
+        options.port = port;
         options.serial = serial;
         options.refreshMs = 20;
         return options;
@@ -202,6 +204,104 @@ TEST_F(SensorHandlerNetworkTest, RememberedSensorIsOpenedOnceAndLostWhenItStops)
     EXPECT_FALSE(handler->networkSensors().contains(sensor));
 }
 
+// Remembered at a port other than 80 before this start, it answers
+// discovery (which names no port) and is opened at its port.
+TEST_F(SensorHandlerNetworkTest, SensorRememberedAtAPortReconnectsAtThatPort)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-P", "http://192.0.2.3:8080/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-P", 8080);
+    ASSERT_TRUE(sim.start()) << sim.responder.error();
+
+    QuvixSensor* const sensor = waitForListed("NETSIM-P", 30000);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->address(), "http://192.0.2.3:8080/");
+    EXPECT_GT(sim.infoRequests(), 0);
+    EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-P"), "http://192.0.2.3:8080/");
+}
+
+// A remembered network sensor that drops and returns again and again stays
+// one object, reopened at each return: the objects the handler keeps do not
+// grow with the returns, and each return records again.
+TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-C", "http://192.0.2.3/");
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->setNetworkScanning(false);
+    QuvixSensor* first = nullptr;
+    constexpr int returns = 4;
+    for (int visit = 0; visit <= returns; ++visit) {
+        auto sim = std::make_unique<SimulatedNetworkSensor>("192.0.2.3", "NETSIM-C");
+        ASSERT_TRUE(sim->start()) << sim->responder.error();
+        handler->scanNetwork();
+        QuvixSensor* const sensor = waitForListed("NETSIM-C", 30000);
+        ASSERT_NE(sensor, nullptr) << "visit " << visit;
+        if (!first)
+            first = sensor;
+        EXPECT_EQ(sensor, first) << "visit " << visit;
+        EXPECT_EQ(sensor->frequencies().size(), 1) << "visit " << visit;
+        QSignalSpy updates(sensor, &QuvixSensor::MonitoringUpdate);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return updates.count() >= 2; }, 30000)) << "visit " << visit;
+
+        sim.reset();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NETSIM-C") == nullptr; }, 30000));
+        // Its loop has ended: it is back on this thread.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->thread() == QThread::currentThread(); }, 30000));
+    }
+    EXPECT_EQ(handler->waitingWebSensors(), QList<QuvixSensor*>{first});
+    EXPECT_TRUE(handler->networkSensors().isEmpty());
+}
+
+// With every connection of the network library in use, a remembered sensor
+// that answers is named as left without one, until a connection is free and
+// it connects.
+TEST_F(SensorHandlerNetworkTest, RememberedSensorWithoutAFreeConnectionIsNamedUntilItConnects)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    quvixsim::WebSensorOptions fillerOptions;
+    fillerOptions.address = "192.0.2.2";
+    fillerOptions.port = 0;
+    fillerOptions.serial = "FILLER";
+    fillerOptions.refreshMs = 1000; // a hundred connections, polling gently
+    quvixsim::WebSensorServer filler(fillerOptions);
+    ASSERT_TRUE(filler.start());
+    std::vector<int> held;
+    for (int i = 0; i < 100; ++i) {
+        // Distinct base URLs that all reach the one simulator.
+        const std::string url =
+            "http://s" + std::to_string(i) + "@192.0.2.2:" + std::to_string(filler.port()) + "/";
+        const int handle = webSensorApi().quvixWebOpen(url.c_str());
+        ASSERT_GE(handle, 0) << url;
+        held.push_back(handle);
+    }
+    RememberedNetworkSensors::remember("NETSIM-H", "http://192.0.2.3/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-H");
+    ASSERT_TRUE(sim.start()) << sim.responder.error();
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    handler->setNetworkScanning(false);
+    QSignalSpy changes(handler, &SensorHandler::sensorsWithoutConnectionChanged);
+
+    handler->scanNetwork();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return handler->sensorsWithoutConnection() == QStringList{"NETSIM-H"}; }, 30000));
+    EXPECT_EQ(changes.count(), 1);
+    EXPECT_EQ(handler->findSensor("NETSIM-H"), nullptr);
+
+    webSensorApi().quvixClose(held.back());
+    held.pop_back();
+    handler->scanNetwork();
+    EXPECT_NE(waitForListed("NETSIM-H", 30000), nullptr);
+    EXPECT_TRUE(handler->sensorsWithoutConnection().isEmpty());
+    EXPECT_EQ(changes.count(), 2);
+    for (const int handle : held)
+        webSensorApi().quvixClose(handle);
+}
+
 TEST_F(SensorHandlerNetworkTest, NetworkScanningOnTwiceDoesNotDoubleThePasses)
 {
     SensorHandler* handler = SensorHandler::getInstance();
@@ -350,11 +450,11 @@ QUdpSocket* replySocketOf(SensorHandler* handler)
     return nullptr;
 }
 
-// Sends discovery replies from 192.0.2.2 to the handler's reply socket in
+// Sends discovery replies from `from` to the handler's reply socket in
 // batches, serving this thread's events between them: each batch waits until
 // the handler has read the one before (or stopped listening), so the
 // receive buffer never overflows however late the handler gets its turn.
-void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials)
+void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials, const char* from = "192.0.2.2")
 {
     constexpr size_t batch = 20;
     const QPointer<QUdpSocket> listening(receiver); // a new round replaces it
@@ -363,11 +463,11 @@ void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials)
                !listening->hasPendingDatagrams();
     };
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, "192.0.2.2", &from.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from);
-    sockaddr_in to = from;
+    sockaddr_in sender{};
+    sender.sin_family = AF_INET;
+    inet_pton(AF_INET, from, &sender.sin_addr);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&sender), sizeof sender);
+    sockaddr_in to = sender;
     to.sin_port = htons(receiver->localPort());
     for (size_t i = 0; i < serials.size(); ++i) {
         const QByteArray reply = QByteArray("RPXVUQ") + serials[i];
@@ -412,6 +512,34 @@ TEST_F(SensorHandlerNetworkTest, DiscoveryRepliesAreCheckedListedOnceAndCappedPe
     ASSERT_NE(nextReceiver, nullptr);
     sendReplies(nextReceiver, {"FLOOD-2"});
     EXPECT_TRUE(QTest::qWaitFor([] { return detected("FLOOD-2", "192.0.2.2"); }, 12000));
+}
+
+// A flood of strange replies past the round's bounds does not keep out a
+// remembered sensor that replies last; the bounds still hold for the others.
+TEST_F(SensorHandlerNetworkTest, RememberedSensorReplyingAfterAFloodIsOpened)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-F", "http://192.0.2.3/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-F");
+    ASSERT_TRUE(sim.server.start());
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    handler->setNetworkScanning(false);
+    handler->scanNetwork();
+    QUdpSocket* const receiver = replySocketOf(handler);
+    ASSERT_NE(receiver, nullptr);
+
+    std::vector<QByteArray> flood;
+    for (int i = 0; i < 2 * SensorHandler::maxDetectedPerRound; ++i)
+        flood.push_back("STRANGE-" + QByteArray::number(i));
+    sendReplies(receiver, flood);
+    sendReplies(receiver, {"FLOOD-LATE"});
+    sendReplies(receiver, {"NETSIM-F"}, "192.0.2.3");
+
+    EXPECT_NE(waitForListed("NETSIM-F", 30000), nullptr);
+    EXPECT_FALSE(detected("FLOOD-LATE", "192.0.2.2"));
+    EXPECT_EQ(handler->detectedAddresses().size(), SensorHandler::maxDetectedPerRound + 1);
 }
 
 TEST_F(SensorHandlerNetworkTest, SensorWithAnImplausibleSerialIsNotKept)

@@ -30,7 +30,8 @@ TEST_F(RememberedNetworkSensorsTest, LastAddressKeyIsNoSensor)
     EXPECT_EQ(RememberedNetworkSensors::serials(), QStringList{"SN-1"});
 
     QStringList unavailable;
-    EXPECT_FALSE(RememberedNetworkSensors::noteReplyFrom("192.0.2.2/", unavailable, {}));
+    EXPECT_EQ(RememberedNetworkSensors::noteReplyFrom(QHostAddress("192.0.2.2"), "SN-9", unavailable, {}),
+              QString());
     EXPECT_EQ(unavailable, QStringList{"SN-1"});
 }
 
@@ -42,7 +43,8 @@ TEST_F(RememberedNetworkSensorsTest, ReplyFromARememberedAddressMarksTheOthersUn
     EXPECT_EQ(RememberedNetworkSensors::urlTextOf("SN-2"), "http://192.0.2.3/");
 
     QStringList unavailable{"SN-3"};
-    EXPECT_TRUE(RememberedNetworkSensors::noteReplyFrom("192.0.2.2/", unavailable, {}));
+    EXPECT_EQ(RememberedNetworkSensors::noteReplyFrom(QHostAddress("192.0.2.2"), "SN-1", unavailable, {}),
+              "http://192.0.2.2/");
     EXPECT_EQ(unavailable, (QStringList{"SN-3", "SN-2"}));
 }
 
@@ -52,8 +54,37 @@ TEST_F(RememberedNetworkSensorsTest, ConnectedSensorStaysOffTheUnavailableList)
     RememberedNetworkSensors::remember("SN-2", "http://192.0.2.3/");
 
     QStringList unavailable;
-    EXPECT_TRUE(RememberedNetworkSensors::noteReplyFrom("192.0.2.3/", unavailable, {"SN-1", "SN-2"}));
+    EXPECT_EQ(RememberedNetworkSensors::noteReplyFrom(QHostAddress("192.0.2.3"), "SN-2", unavailable,
+                                                      {"SN-1", "SN-2"}),
+              "http://192.0.2.3/");
     EXPECT_TRUE(unavailable.isEmpty());
+}
+
+// A reply names its host, never a port: a sensor remembered at a port is
+// found by its host and opened at that port; where several share the host,
+// the one remembered under the replying serial.
+TEST_F(RememberedNetworkSensorsTest, ReplyIsMatchedByHostAndGivesTheRememberedPort)
+{
+    RememberedNetworkSensors::remember("SN-80", "http://192.0.2.2/");
+    RememberedNetworkSensors::remember("SN-8080", "http://192.0.2.3:8080/");
+    RememberedNetworkSensors::remember("SN-8081", "http://192.0.2.3:8081/");
+    const struct {
+        const char* host;
+        const char* serial;
+        const char* urlText;
+    } cases[] = {
+        {"192.0.2.2", "SN-80", "http://192.0.2.2/"},
+        {"192.0.2.3", "SN-8080", "http://192.0.2.3:8080/"},
+        {"192.0.2.3", "SN-8081", "http://192.0.2.3:8081/"},
+        {"192.0.2.2", "OTHER", "http://192.0.2.2/"},
+        {"192.0.2.9", "SN-8080", ""},
+    };
+    for (const auto& c : cases) {
+        QStringList unavailable;
+        EXPECT_EQ(RememberedNetworkSensors::noteReplyFrom(QHostAddress(c.host), c.serial, unavailable, {}),
+                  c.urlText)
+            << c.host << " " << c.serial;
+    }
 }
 
 TEST(NetworkAddressText, RoundTripsBetweenAddressAndUrl)

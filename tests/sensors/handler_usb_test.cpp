@@ -15,6 +15,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -87,6 +88,13 @@ protected:
     }
 
     static SensorHandler* handler() { return SensorHandler::getInstance(); }
+
+    // Waits until the handler has polled the driver `count` more times.
+    static bool pollsPass(int count)
+    {
+        QSignalSpy polls(handler()->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
+        return QTest::qWaitFor([&] { return polls.count() >= count; }, waitLimitMs);
+    }
 
     UsbSimControl control;
     std::vector<QPointer<QThread>> m_threads;
@@ -251,6 +259,34 @@ TEST_F(SensorHandlerUsbTest, ScanStoppedWhileTheSensorIsAwayIsNotResumed)
 
     sensor->stopScan();
     EXPECT_TRUE(registered(next));
+}
+
+// Disconnected by the user, a sensor that stays plugged in is not opened
+// again by the poll; it is back once the user connects it again, or once it
+// is unplugged and plugged in.
+TEST_F(SensorHandlerUsbTest, SensorTheUserDisconnectedStaysOutUntilConnectedOrReplugged)
+{
+    QUVIX_REQUIRE_NETLAB();
+    control.setAttached(serial, 1);
+    QuvixSensor* sensor = waitForListed();
+    ASSERT_NE(sensor, nullptr);
+
+    handler()->disconnectUsbSensor(sensor);
+    ASSERT_TRUE(pollsPass(3));
+    EXPECT_EQ(handler()->findSensor(serial), nullptr);
+    EXPECT_EQ(handler()->userDisconnectedUsbSensors(), QStringList{serial});
+    handler()->connectUsbSensor(serial);
+    ASSERT_EQ(waitForListed(), sensor);
+    EXPECT_TRUE(handler()->userDisconnectedUsbSensors().isEmpty());
+
+    handler()->disconnectUsbSensor(sensor);
+    ASSERT_TRUE(pollsPass(3));
+    EXPECT_EQ(handler()->findSensor(serial), nullptr);
+    control.setAttached(serial, 0);
+    EXPECT_TRUE(
+        QTest::qWaitFor([] { return handler()->userDisconnectedUsbSensors().isEmpty(); }, waitLimitMs));
+    control.setAttached(serial, 1);
+    EXPECT_EQ(waitForListed(), sensor);
 }
 
 } // namespace

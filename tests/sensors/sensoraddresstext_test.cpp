@@ -91,6 +91,29 @@ TEST(TypedSensorAddress, OnlyFourDecimalPartsOrAHostNameMakeASensorUrl)
     }
 }
 
+TEST(TypedSensorAddress, SpellingsOfOneSchemeHostAndPortNameOneSensor)
+{
+    const struct {
+        const char* first;
+        const char* second;
+        bool same;
+    } cases[] = {
+        {"http://192.0.2.2/", "http://192.0.2.2:80/", true},
+        {"http://192.0.2.2/", "HTTP://192.0.2.2:80", true},
+        {"http://sensor.local/", "http://SENSOR.local:80/", true},
+        {"https://192.0.2.2/", "https://192.0.2.2:443/", true},
+        {"http://192.0.2.2:8080/", "http://192.0.2.2:8080/quvix_service/", true},
+        {"http://192.0.2.2/", "http://192.0.2.2:8080/", false},
+        {"http://192.0.2.2/", "https://192.0.2.2/", false},
+        {"http://192.0.2.2:443/", "https://192.0.2.2/", false},
+        {"http://192.0.2.2/", "http://192.0.2.3/", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(isSameSensorAddress(QUrl(c.first), QUrl(c.second)), c.same) << c.first << " " << c.second;
+        EXPECT_EQ(isSameSensorAddress(QUrl(c.second), QUrl(c.first)), c.same) << c.second << " " << c.first;
+    }
+}
+
 TEST(SensorFrequencyText, ListsMegahertzWithSixSignificantDigits)
 {
     EXPECT_EQ(WebSensorDetails::frequencyListText({13.56, 27.12}), "[ 13.56, 27.12 ]");

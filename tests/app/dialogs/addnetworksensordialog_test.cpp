@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QStatusBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -345,23 +346,24 @@ TEST_F(AddNetworkSensorDialogTest, ConnectingReportsWhatTheLibraryAnswered)
     EXPECT_EQ(connectTo("http://192.0.2.2:9/"), "Unable to connect, check network.");
 }
 
-// A second spelling of a connected sensor's address reaches the same sensor:
-// it is not opened twice, and keeps the address it was remembered under.
-TEST_F(AddNetworkSensorDialogTest, AnotherSpellingOfAConnectedSensorsAddressIsBusy)
+// Another spelling of a connected sensor's address names the same sensor:
+// the button offers to disconnect it, and it is not opened twice.
+TEST_F(AddNetworkSensorDialogTest, AnotherSpellingOfAConnectedSensorsAddressOffersDisconnect)
 {
     open();
     ASSERT_EQ(connectTo("http://192.0.2.2/"), "Connected.");
     QuvixSensor* sensor = handler->findSensor("NET-A");
     ASSERT_NE(sensor, nullptr);
     const int sensorCount = handler->sensors().size();
-    for (const char* spelling : {"192.0.2.2:80", "HTTP://192.0.2.2:80/"}) {
-        EXPECT_EQ(connectTo(spelling), "Sensor is busy, disconnect from it first.") << spelling;
+    for (const char* spelling : {"192.0.2.2:80", "http://192.0.2.2:80", "HTTP://192.0.2.2:80/"}) {
+        typeAddress(spelling);
+        EXPECT_EQ(connectButton()->text(), "Disconnect") << spelling;
         EXPECT_EQ(handler->sensors().size(), sensorCount) << spelling;
-        EXPECT_EQ(handler->networkSensors().size(), 1) << spelling;
         EXPECT_EQ(rememberedUrlOf("NET-A"), "http://192.0.2.2/") << spelling;
     }
-    EXPECT_EQ(handler->findSensor("NET-A"), sensor);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A"}); }, 20000));
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_EQ(handler->findSensor("NET-A"), nullptr);
+    EXPECT_TRUE(rememberedUrlOf("NET-A").isEmpty());
 }
 
 // Texts that address parsers widen into another address (here one where a
@@ -572,6 +574,63 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorsThatLeaveAndReturnAreShownAsTheyAre
     EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf("USB-2") == "Local Sensor"; }, 30000));
     ASSERT_TRUE(select("USB-2", "Connected Locally"));
     EXPECT_FALSE(connectButton()->isVisible()) << "no Remove for a connected sensor";
+}
+
+// Disconnected in the hub, a USB sensor that stays plugged in stays out,
+// shown as disconnected, until the user connects it again.
+TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConnected)
+{
+    open();
+    ASSERT_TRUE(select(usbSerial, "Connected Locally"));
+    QSignalSpy polls(handler->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
+    QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 3; }, 30000));
+    EXPECT_EQ(handler->findSensor(usbSerial), nullptr);
+    EXPECT_EQ(kindOf(usbSerial), "Local Sensor, disconnected");
+    ASSERT_TRUE(select(usbSerial, "Disconnected"));
+    EXPECT_EQ(text("serial"), usbSerial);
+    EXPECT_FALSE(widget<QPushButton>("b_disconnectUSB")->isVisible());
+    ASSERT_EQ(connectButton()->text(), "Connect");
+
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(usbSerial) != nullptr; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
+}
+
+// With every connection of the network library in use, a remembered sensor
+// that answers stays unconnected, and the status line and the hub say why.
+TEST_F(AddNetworkSensorDialogTest, RememberedSensorWithoutAFreeConnectionIsToldWhy)
+{
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    quvixsim::WebSensorOptions options;
+    options.address = "192.0.2.2";
+    options.port = 0;
+    options.serial = "FILLER";
+    options.refreshMs = 1000; // many connections, polling gently
+    quvixsim::WebSensorServer filler(options);
+    ASSERT_TRUE(filler.start());
+    std::vector<int> held;
+    for (;;) {
+        // Distinct base URLs that all reach the one simulator.
+        const std::string url =
+            "http://s" + std::to_string(held.size()) + "@192.0.2.2:" + std::to_string(filler.port()) + "/";
+        const int handle = webSensorApi().quvixWebOpen(url.c_str());
+        if (handle < 0)
+            break;
+        held.push_back(handle);
+    }
+    RememberedNetworkSensors::remember("NET-B", "http://192.0.2.3/");
+    handler->scanNetwork();
+
+    const QString why = QStringLiteral("Too many open handles, disconnect some sensors.");
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.statusBar()->currentMessage() == "NET-B is not connected. " + why; }, 30000))
+        << window.statusBar()->currentMessage().toStdString();
+    open();
+    EXPECT_TRUE(select("NET-B", why));
+    EXPECT_EQ(table()->item(rowOf("NET-B"), 0)->toolTip(), why);
+    for (const int handle : held)
+        webSensorApi().quvixClose(handle);
 }
 
 // Removed in the hub the main window opens, an absent remembered sensor and

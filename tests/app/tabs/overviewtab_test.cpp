@@ -5,11 +5,13 @@
 #include "app/tabs/overviewtab.h"
 
 #include "app/tabs/quvixdisplaywidget.h"
+#include "sensors/rememberednetworksensors.h"
 #include "support/fakesensor.h"
 #include "support/messageboxanswer.h"
 #include "support/scanfactory.h"
 #include "support/scriptedquestions.h"
 #include "ui_overviewtab.h"
+#include "ui_quvixdisplaywidget.h"
 #include "views/curvepalette.h"
 #include "views/livecurve.h"
 #include "views/sampleratewidget.h"
@@ -482,6 +484,25 @@ TEST_F(OverviewTab, TilesFollowTheSensorListAndTheRememberedSerials)
     overview.tiles()[1]->sensorDisconnected();
     overview.removeUnavailableTilesNotIn({QStringLiteral("B")});
     EXPECT_EQ(overview.tiles().size(), 2);
+}
+
+// A remembered network sensor that does not answer reads as the network
+// sensor it is; a USB sensor that left reads as one.
+TEST_F(OverviewTab, PlaceholderTilesReadAsTheKindOfSensorTheyStandFor)
+{
+    RememberedNetworkSensors::remember(QStringLiteral("NET-R"), QStringLiteral("http://192.0.2.9:8080/"));
+    overviewTab& overview = makeTab();
+    overview.updateUnavailableWidgets({QStringLiteral("NET-R"), QStringLiteral("USB-GONE")});
+    QSettings().remove(RememberedNetworkSensors::group);
+
+    ASSERT_EQ(overview.tiles().size(), 2);
+    QStringList kinds;
+    for (const quvixDisplayWidget* tile : overview.tiles()) {
+        EXPECT_FALSE(tile->isAvailable());
+        EXPECT_TRUE(tile->frequencyLabels().isEmpty()) << tile->serial().toStdString();
+        kinds << tile->serial() + QLatin1Char(' ') + tile->form().lb_connTypeText->text();
+    }
+    EXPECT_EQ(kinds, (QStringList{"NET-R Web", "USB-GONE USB"}));
 }
 
 TEST_F(OverviewTab, StartAndStopBeforeTheLoopRunsReportOneInactivity)

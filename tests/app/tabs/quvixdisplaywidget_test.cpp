@@ -180,15 +180,26 @@ TEST(SensorTile, ScanStartAndCompletionFromTheSensorThreadRefreshTheState)
         QTest::qWaitFor([&] { return tile.form().serialLabel->text() == QStringLiteral("Bench"); }, 20000));
 }
 
-TEST(SensorTile, PlaceholderIsAnUnavailableUsbCardOfItsSerial)
+// A placeholder knows no frequencies, and reads as the kind of sensor it
+// stands for.
+TEST(SensorTile, PlaceholderIsAnUnavailableCardOfItsSerialAndKind)
 {
-    quvixDisplayWidget tile(QStringLiteral("QX-REMEMBERED"));
-    expectUnavailable(tile);
-    EXPECT_EQ(tile.serial(), QStringLiteral("QX-REMEMBERED"));
-    EXPECT_EQ(tile.form().serialLabel->text(), QStringLiteral("QX-REMEMBERED"));
-    EXPECT_TRUE(tile.form().type->text().isEmpty());
-    EXPECT_EQ(labelTexts(tile), QStringList{QStringLiteral("NO CAL []")});
-    EXPECT_EQ(tile.form().lb_connTypeText->text(), QStringLiteral("USB"));
+    const struct {
+        int connectionKind;
+        const char* kindText;
+        const char* icon;
+    } cases[] = {{0, "USB", ":/images/Images/usb_icon.png"}, {1, "Web", ":/images/Images/ethernet_icon.png"}};
+    for (const auto& c : cases) {
+        quvixDisplayWidget tile(QStringLiteral("QX-REMEMBERED"), c.connectionKind);
+        expectUnavailable(tile);
+        EXPECT_EQ(tile.serial(), QStringLiteral("QX-REMEMBERED"));
+        EXPECT_EQ(tile.form().serialLabel->text(), QStringLiteral("QX-REMEMBERED"));
+        EXPECT_TRUE(tile.form().type->text().isEmpty());
+        EXPECT_TRUE(tile.frequencyLabels().isEmpty()) << labelTexts(tile).join(", ").toStdString();
+        EXPECT_EQ(tile.form().lb_connTypeText->text(), QString::fromLatin1(c.kindText));
+        EXPECT_EQ(tile.form().lb_connTypeIcon->pixmap(Qt::ReturnByValue).toImage(),
+                  QPixmap(QString::fromLatin1(c.icon)).toImage());
+    }
 }
 
 } // namespace
