@@ -412,7 +412,7 @@ TEST_F(ScanTab, ScanErrorsShowTheirTextInABoxThatGoesAway)
             EXPECT_EQ(box->text(), c.start);
         QPointer<QMessageBox> guard(box);
         box->button(QMessageBox::Close)->click();
-        QTRY_VERIFY_WITH_TIMEOUT(guard.isNull(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return guard.isNull(); }, 20000));
     }
 }
 
@@ -582,7 +582,7 @@ TEST_F(ScanTab, ARetriedNameIsSavedAsAScanFileBesideItsCompanion)
             questions.choose(folder.filePath(typed));
             MessageBoxAnswers boxes({QMessageBox::Ok}); // "Unable to create file"
             tab->form().saveScan->click();
-            QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 20000);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
             ASSERT_EQ(questions.asked.size(), 2);
             const QString dat = folder.filePath(typed + QStringLiteral(".dat"));
             std::unique_ptr<BaseScan> loaded;
@@ -674,8 +674,9 @@ TEST_F(ScanTab, AFileThatCannotBeWrittenIsSaidAndTheScanStaysUnsaved)
         questions.choose(folder.filePath(c.answer));
         MessageBoxAnswers boxes(c.boxes);
         tab->form().saveScan->click();
-        QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(boxes.seen().size(), c.boxes.size(), 20000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.seen().size() == c.boxes.size(); }, 20000))
+            << boxes.seen().size();
         EXPECT_EQ(boxes.seen().last().title, QStringLiteral("Save File As"));
         EXPECT_EQ(boxes.seen().last().text, c.warning);
         EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("run.dat"))), c.datWritten);
@@ -723,13 +724,13 @@ TEST_F(ScanTab, ALongScanIsSavedWhileTheEventLoopKeepsTurning)
     tab->saveScan();
     EXPECT_EQ(questions.asked.size(), 1) << "asked again while written";
     tab->clearScanInfo(scan);
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 120000));
     const qint64 elapsed = took.elapsed();
     // Well under half the time it took: a tab that waits for the files
     // stands still all along, a busy machine's pauses do not come near.
     EXPECT_LT(gap.longest(), elapsed / 2)
         << "the event loop stood still " << gap.longest() << " ms of " << elapsed << " ms";
-    QTRY_VERIFY_WITH_TIMEOUT(scan.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 20000));
 
     std::unique_ptr<BaseScan> loaded;
     ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("long.dat"))));
@@ -775,7 +776,7 @@ TEST_F(ScanTab, SaveStaysOffWhileTheNextScanRecordsWhateverEndsMeanwhile)
     tab->form().startScan->click();
     ASSERT_NE(tab->currentScan(), first);
     EXPECT_FALSE(tab->form().saveScan->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 120000));
     EXPECT_TRUE(tab->form().stopScan->isEnabled());
     EXPECT_FALSE(tab->form().saveScan->isEnabled()) << "offered while the next scan records";
     tab->saveScan();
@@ -817,11 +818,11 @@ TEST_F(ScanTab, AScanItsSensorNeverStartedStaysUntilItsSaveIsWritten)
     // The sensor's dropping of the scan is posted.
     QCoreApplication::sendPostedEvents();
     EXPECT_FALSE(unstarted.isNull()) << "freed while its save is queued or written";
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 120000));
     std::unique_ptr<BaseScan> loaded;
     ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("unstarted.dat"))));
     EXPECT_EQ(loaded->sampleCount(0), longScanSamples);
-    QTRY_VERIFY_WITH_TIMEOUT(unstarted.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unstarted.isNull(); }, 20000));
 }
 
 // A scan that ends is said to have ended by its sensor's silence only when
@@ -1039,7 +1040,7 @@ TEST_F(DataLimit, WithoutAutosaveTheScanIsWrittenAtOnceThenFreed)
     EXPECT_EQ(files.filter(QStringLiteral(".csv")).size(), 1) << files.join(", ").toStdString();
     EXPECT_TRUE(tab->curves().isEmpty());
     EXPECT_TRUE(tab->form().startScan->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(scan.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 20000));
 }
 
 // Through the window's file work the scan keeps its data until its files
@@ -1054,12 +1055,12 @@ TEST_F(DataLimit, ThroughTheFileWorkTheDataAreFreedOnlyOnceWritten)
     ASSERT_FALSE(scan.isNull());
     EXPECT_GT(scan->sampleCount(0), 0) << "freed before it was written";
     EXPECT_FALSE(tab->form().saveScan->isEnabled()) << "offered while written";
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
     const QStringList files = limitFiles();
     EXPECT_EQ(files.filter(QStringLiteral(".dat")).size(), 1) << files.join(", ").toStdString();
     EXPECT_EQ(files.filter(QStringLiteral(".csv")).size(), 1) << files.join(", ").toStdString();
     EXPECT_TRUE(tab->curves().isEmpty());
-    QTRY_VERIFY_WITH_TIMEOUT(scan.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 20000));
 }
 
 // The sensor stopped answering as the scan reached its limit, without
@@ -1090,7 +1091,7 @@ TEST_F(DataLimit, ALostSensorsScanWrittenThroughTheFileWorkIsSaidToGoToItsFile)
     EXPECT_TRUE(text == ended + QStringLiteral("It is being saved to %1.").arg(file) ||
                 text == ended + QStringLiteral("It was saved to %1.").arg(file))
         << text.toStdString();
-    QTRY_VERIFY_WITH_TIMEOUT(queue.isIdle(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
     usb.setConnected(true);
 }
 
@@ -1118,7 +1119,7 @@ TEST_F(DataLimit, AFailedWriteKeepsTheDataAndSaveCanStillWriteIt)
     tab->form().saveScan->click();
     EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("rescued.dat"))));
     EXPECT_TRUE(QFile::exists(elsewhere.filePath(QStringLiteral("rescued.csv"))));
-    QTRY_VERIFY_WITH_TIMEOUT(scan.isNull(), 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 20000));
 }
 
 TEST_F(DataLimit, AnAutosavingScanWritesNoDataLimitFile)
@@ -1142,7 +1143,7 @@ TEST_F(ScanTab, AScanThatEndsWithoutTheTabReturnsItToIdle)
     EXPECT_TRUE(tab->form().startScan->isEnabled());
     EXPECT_FALSE(tab->form().stopScan->isEnabled());
     EXPECT_FALSE(tab->getCurScan());
-    QTRY_COMPARE_WITH_TIMEOUT(activity.size(), 1, 20000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return activity.size() == 1; }, 20000)) << activity.size();
     EXPECT_FALSE(activity[0][0].toBool());
     tab.reset();
     delete scan;
