@@ -82,7 +82,15 @@ for stage in "${stages[@]}"; do
         timed "normal tests" run_ctest build/normal
         ;;
     asan)
-        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+        # The runtime of clang 14 guesses the extent of a dlopen'ed library's
+        # thread-local block (libjpeg's, behind Qt's JPEG plugin) from a
+        # header that glibc no longer writes: when malloc happens to place
+        # the block 16 bytes into a page, it takes heap bytes for the range,
+        # and the leak check at exit dies scanning it ("Tracer caught signal
+        # 11"). intercept_tls_get_addr=0 drops only that guess. Leak checking
+        # stays whole: the dynamic linker allocates those blocks, and what it
+        # allocates counts as in use and is scanned for pointers as before.
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
         export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         CC=clang CXX=clang++ timed "asan build" configure_and_build build/asan \

@@ -25,7 +25,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -157,26 +159,62 @@ size_t floorWrite(const std::string& header, const std::vector<FloorColumn>& col
     return bytes;
 }
 
-// Why the floor's file is not the export's: empty when the two are of one
-// size and differ only in last digits, where the floor rounds a halfway
-// case to even and the export, as it always has, away from zero.
-std::string differenceBeyondRounding(const QString& floorPath, const QString& exportPath)
+// Whether the export's cell is the floor's cell rounded the other way at
+// a halfway case: the value lies exactly between the two texts (with d
+// decimals, an odd multiple of 2^-(d+1)), the floor took the even last
+// digit as std::to_chars does and the export the next one, away from
+// zero, as it always has. Nothing else may differ.
+bool isHalfwayRounding(const QByteArray& exportCell, const QByteArray& floorCell, double value)
 {
-    QFile a(floorPath);
-    QFile b(exportPath);
-    if (!a.open(QIODevice::ReadOnly) || !b.open(QIODevice::ReadOnly))
+    const int last = floorCell.size() - 1;
+    if (last < 0 || exportCell.size() != floorCell.size() || exportCell.left(last) != floorCell.left(last))
+        return false;
+    const char floorDigit = floorCell[last];
+    if (floorDigit < '0' || floorDigit > '8' || (floorDigit - '0') % 2 != 0 ||
+        exportCell[last] != floorDigit + 1)
+        return false;
+    if (floorCell.contains('e'))
+        return false;
+    const int point = floorCell.indexOf('.');
+    const int decimals = point < 0 ? 0 : last - point;
+    const double scaled = std::ldexp(std::fabs(value), decimals + 1);
+    return scaled == std::floor(scaled) && std::fmod(scaled, 2.0) == 1.0;
+}
+
+// Why the floor's file is not the export's: empty when the two have the
+// same lines but for cells that differ only by halfway rounding. The data
+// rows follow `headerLines` lines and hold the cells of `columns`.
+std::string differenceBeyondRounding(const QString& floorPath, const QString& exportPath, int headerLines,
+                                     const std::vector<FloorColumn>& columns)
+{
+    QFile floorFile(floorPath);
+    QFile exportFile(exportPath);
+    if (!floorFile.open(QIODevice::ReadOnly) || !exportFile.open(QIODevice::ReadOnly))
         return "a file is missing";
-    if (a.size() != b.size())
-        return "the sizes differ";
-    const auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
-    qint64 offset = 0;
-    while (!a.atEnd()) {
-        const QByteArray blockA = a.read(1 << 20);
-        const QByteArray blockB = b.read(1 << 20);
-        for (int i = 0; i < blockA.size(); ++i)
-            if (blockA[i] != blockB[i] && !(isDigit(blockA[i]) && isDigit(blockB[i])))
-                return "byte " + std::to_string(offset + i) + " differs";
-        offset += blockA.size();
+    for (qint64 line = 0; !floorFile.atEnd() || !exportFile.atEnd(); ++line) {
+        const QByteArray floorLine = floorFile.readLine();
+        const QByteArray exportLine = exportFile.readLine();
+        if (floorLine == exportLine)
+            continue;
+        const std::string where = "line " + std::to_string(line + 1);
+        const qint64 row = line - headerLines;
+        if (row < 0 || static_cast<size_t>(row) >= columns.front().series->size())
+            return where + " differs";
+        const QList<QByteArray> floorCells = floorLine.split(';');
+        const QList<QByteArray> exportCells = exportLine.split(';');
+        if (floorCells.size() != exportCells.size() ||
+            floorCells.size() != static_cast<int>(columns.size()) + 1)
+            return where + " has other cells";
+        for (size_t k = 0; k < columns.size(); ++k) {
+            const QByteArray& floorCell = floorCells[static_cast<int>(k)];
+            const QByteArray& exportCell = exportCells[static_cast<int>(k)];
+            if (floorCell != exportCell &&
+                !isHalfwayRounding(exportCell, floorCell, (*columns[k].series)[static_cast<size_t>(row)]))
+                return where + ", cell " + std::to_string(k + 1) + ": the export wrote " +
+                       exportCell.toStdString() + ", the floor " + floorCell.toStdString();
+        }
+        if (floorCells.back() != exportCells.back())
+            return where + " ends otherwise";
     }
     return {};
 }
@@ -191,7 +229,8 @@ void floor(benchmark::State& state)
     const std::vector<FloorColumn> columns = floorColumns();
     const QString path = folder().filePath(QStringLiteral("floor.csv"));
     size_t bytes = floorWrite(header, columns, path.toStdString());
-    const std::string difference = differenceBeyondRounding(path, exportPath());
+    const std::string difference = differenceBeyondRounding(
+        path, exportPath(), static_cast<int>(std::count(header.begin(), header.end(), '\n')), columns);
     if (!difference.empty()) {
         state.SkipWithError(("the floor's file differs from the export's: " + difference).c_str());
         return;

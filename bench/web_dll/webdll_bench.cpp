@@ -5,7 +5,9 @@
 //    through quvixGetDataHR against a bare libcurl loop that polls the same
 //    endpoint every half report period and parses nothing (the floor, which
 //    also gets every sample). Targets: ratio <= 1.5, at most 3 exchanges per
-//    new sample, no sample lost (a gap in the sensor's time stamps).
+//    new sample, no sample lost: every sample the sensor's log says it
+//    served is delivered, once the sensor has stopped and the library has
+//    handed out what it still held.
 //  - Idle: CPU of 10 open connections nobody reads, over 5 s, at the default
 //    rate. Target: < 1 % of one core. The same polling done by plain libcurl
 //    handles is measured beside it: each connection still polls its sensor,
@@ -82,11 +84,15 @@ public:
         if (lines)
             std::fclose(lines);
     }
-    ~SimulatorProcess()
+    ~SimulatorProcess() { stop(); }
+    // Ends the simulator and waits for it: it finishes the replies it has
+    // begun, so every sample its log names has been sent whole.
+    void stop()
     {
         if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
+            pid = -1;
         }
     }
     // Distinct base URLs that reach the one simulator.
@@ -166,6 +172,25 @@ SensorTraffic trafficIn(const std::string& logFile)
     return traffic;
 }
 
+// Takes the samples the library still holds once its sensor has stopped,
+// until it says the connection is lost with nothing queued: a sample it had
+// received is queued before its next fetch fails. Gives up after 10 s.
+long drainedSamples(int handle)
+{
+    std::vector<double> values(490);
+    long taken = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < until) {
+        int count = 490, delta = 0, delay = 0, remaining = 0;
+        double peak = 0.0;
+        if (quvixGetDataHR(handle, values.data(), &count, &delta, &peak, &delay, &remaining) != 1)
+            break;
+        if (count > 0)
+            ++taken;
+    }
+    return taken;
+}
+
 std::string logPath(const char* name)
 {
     return "/tmp/webdll_bench_" + std::to_string(getpid()) + "_" + name + ".log";
@@ -183,7 +208,7 @@ void BM_DeliveryAgainstCurlFloor(benchmark::State& state)
         // The library: its worker fetching, this thread reading.
         const std::string libraryLog = logPath("library");
         long delivered = 0;
-        long lost = 0;
+        long drained = 0;
         double libraryCpu = 0.0;
         {
             SimulatorProcess sim(refreshMs, libraryLog);
@@ -195,7 +220,6 @@ void BM_DeliveryAgainstCurlFloor(benchmark::State& state)
                 return;
             }
             std::vector<double> values(490);
-            const long long ticksPerPeriod = 24000LL * refreshMs;
             const double start = processCpuSeconds();
             const auto until = std::chrono::steady_clock::now() + window;
             while (std::chrono::steady_clock::now() < until) {
@@ -204,12 +228,11 @@ void BM_DeliveryAgainstCurlFloor(benchmark::State& state)
                 if (quvixGetDataHR(handle, values.data(), &count, &delta, &peak, &delay, &remaining) != 1 ||
                     count == 0)
                     continue;
-                // The sensor's own time stamps: a step of more than one
-                // period is a sample it produced and the reader never got.
-                if (delivered++ > 0)
-                    lost += std::max(0LL, (delta + ticksPerPeriod / 2) / ticksPerPeriod - 1);
+                ++delivered;
             }
             libraryCpu = processCpuSeconds() - start;
+            sim.stop();
+            drained = drainedSamples(handle);
             quvixClose(handle);
         }
         const SensorTraffic library = trafficIn(libraryLog);
@@ -240,7 +263,9 @@ void BM_DeliveryAgainstCurlFloor(benchmark::State& state)
 
         state.counters["samples"] = static_cast<double>(delivered);
         state.counters["sensor_samples"] = static_cast<double>(library.samples);
-        state.counters["lost_samples"] = static_cast<double>(lost);
+        // Served but never handed out; a gap in the sensor's own time
+        // stamps is a sample it never made, not one lost.
+        state.counters["lost_samples"] = static_cast<double>(library.samples - delivered - drained);
         state.counters["exchanges_per_sample_target_3"] =
             static_cast<double>(library.dataRequests) / std::max(delivered, 1L);
         state.counters["floor_exchanges_per_sample"] =
