@@ -250,12 +250,14 @@ TEST_F(MemoryTest, AWriteIsStoredFailedOrUnverifiedAsItsReadBackTells)
         sensors.setSetting("a", c.key, c.value);
         // The write's last pause comes after its last piece went out.
         int pausesLeft = 3;
-        Pause::setHook([&](int) {
+        const Pause::Hook fixtureHook = Pause::setHook([&](int) {
             if (--pausesLeft == 0 && c.pullCableBeforeReadBack)
                 sensors.setPresent("a", false);
         });
         const std::vector<uint8_t> data(64, ++fill);
         EXPECT_EQ(device->writeMemoryVerified(0x3000, 64, data.data()), c.result);
+        // The hook names this round's locals: the next plug-in must not call it.
+        Pause::setHook(fixtureHook);
         EXPECT_EQ(sensors.memory("a").mid(0x3000, 64) == QByteArray(64, char(fill)), c.landed);
         sensors.setSetting("a", c.key, c.off);
     }

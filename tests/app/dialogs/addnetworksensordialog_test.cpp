@@ -629,8 +629,13 @@ TEST_F(AddNetworkSensorDialogTest, RememberedSensorWithoutAFreeConnectionIsToldW
     open();
     EXPECT_TRUE(select("NET-B", why));
     EXPECT_EQ(table()->item(rowOf("NET-B"), 0)->toolTip(), why);
+    // Connections free again, the next round opens it. Waiting for that also
+    // leaves no open under way for the fixture's closing to miss.
     for (const int handle : held)
         webSensorApi().quvixClose(handle);
+    handler->scanNetwork();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NET-B") != nullptr; }, 30000));
+    EXPECT_TRUE(handler->sensorsWithoutConnection().isEmpty());
 }
 
 // Removed in the hub the main window opens, an absent remembered sensor and
