@@ -1,5 +1,6 @@
 #include "sensors/quvixsensorweb.h"
 
+#include "scans/basescan.h"
 #include "sensors/sensorlibraries.h"
 
 #include <cstring>
@@ -163,8 +164,14 @@ void quvixSensorWeb::close()
 {
     // Announced once: when the user closed the sensor, its loop, which then
     // ends, must not report it lost a second time.
-    if (m_handleClosed.exchange(true))
+    if (m_handleClosed.exchange(true)) {
+        // Its loop's close after the user's: a pass begun as the user closed
+        // the sensor may have made a passive scan current, which nothing
+        // else would end.
+        if (BaseScan* scan = currentScan(); scan && scan->isPassive())
+            finishCurrentScan();
         return;
+    }
     callIfBound(webSensorApi().quvixClose, m_handle);
     markDisconnected();
     emit SensorDisconnected(this);
