@@ -1,6 +1,5 @@
 #include "sensors/quvixsensorweb.h"
 
-#include "scans/basescan.h"
 #include "sensors/sensorlibraries.h"
 
 #include <cstring>
@@ -167,8 +166,8 @@ void quvixSensorWeb::close()
     if (m_handleClosed.exchange(true)) {
         // Its loop's close after the user's: a pass begun as the user closed
         // the sensor may have made a passive scan current, which nothing
-        // else would end.
-        if (BaseScan* scan = currentScan(); scan && scan->isPassive())
+        // else would end. A measurement scan is ended by the user's close.
+        if (!isMeasuring())
             finishCurrentScan();
         return;
     }
