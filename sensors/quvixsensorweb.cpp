@@ -179,8 +179,14 @@ void quvixSensorWeb::close()
 {
     // Announced once: when the user closed the sensor, its loop, which then
     // ends, must not report it lost a second time.
-    if (m_handleClosed.exchange(true))
+    if (m_handleClosed.exchange(true)) {
+        // Its loop's close after the user's: a pass begun as the user closed
+        // the sensor may have made a passive scan current, which nothing
+        // else would end. A measurement scan is ended by the user's close.
+        if (!isMeasuring())
+            finishCurrentScan();
         return;
+    }
     callIfBound(webSensorApi().quvixClose, m_handle);
     markDisconnected();
     emit SensorDisconnected(this);

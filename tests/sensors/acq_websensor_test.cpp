@@ -178,6 +178,9 @@ TEST_F(NetworkSensorLoopTest, ClosedByTheUserWhileItsLoopRunsIsAnnouncedOnce)
     ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000)) << "thread not finished";
     EXPECT_EQ(recorder.eventsOf(LoopEvent::Disconnected).size(), 1u);
     EXPECT_FALSE(sensor->isConnected());
+    // A pass begun as it was closed makes a passive scan, which must not
+    // stay current with nothing left to end it.
+    EXPECT_EQ(sensor->currentScan(), nullptr);
 }
 
 // Three frequencies with several harmonics each, a selection that leaves the
