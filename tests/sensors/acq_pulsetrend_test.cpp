@@ -4,6 +4,8 @@
 #include "acq_sensorloop.h"
 #include "scans/parameternames.h"
 #include "scans/pulsetrendscan.h"
+#include "scans/scanhandler.h"
+#include "scans/scanhold.h"
 
 #include <gtest/gtest.h>
 
@@ -58,6 +60,9 @@ TEST_P(PulsePlacing, PointsComeFromTheMeasuredPulseOrTheScanIsRefused)
     auto* scan =
         new PulseTrendScan(sensor, QStringLiteral("pt"), {c.value}, 50.0, 100.0, 0.0, 0.0, 0.0, 10, {c.mode});
     QSignalSpy errors(scan, &BaseScan::errorOcurred);
+    // The registry frees a refused scan once it completes; held, as a tab
+    // holds its scan, it stays to be read.
+    const ScanHold hold(*ScanHandler::getInstance(), scan);
     sensor->queueScan(scan);
     loop.start();
 
