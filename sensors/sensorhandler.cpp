@@ -116,11 +116,24 @@ void SensorHandler::stopSensors()
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
+    joinConnectionWorkers();
     m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
     QCoreApplication::sendPostedEvents();
+}
+
+void SensorHandler::joinConnectionWorkers()
+{
+    // A worker calls the network sensor library and this handler, neither of
+    // which may be torn down under it; its open ends within the library's
+    // time-outs. What it reports is delivered once the stop is done.
+    for (std::thread& worker : m_connectionWorkers) {
+        if (worker.joinable())
+            worker.join();
+    }
+    m_connectionWorkers.clear();
 }
 
 QuvixSensor* SensorHandler::findSensor(const QString& serial) const
@@ -505,8 +518,9 @@ void SensorHandler::discoveryOpenFinished(QString addressText)
 
 void SensorHandler::newWebSensorConnected(int result, QString serial, QString url)
 {
-    // Opened on a connection worker while that sensor was connected already.
-    if (findSensor(serial)) {
+    // Opened on a connection worker while that sensor was connected already,
+    // or as the sensors stopped: nothing runs a loop on it.
+    if (m_sensorsStopped || findSensor(serial)) {
         callIfBound(webSensorApi().quvixClose, result);
         return;
     }

@@ -33,8 +33,8 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // the process: a USB sensor's object is kept for its return, a network
 // sensor's object is parked on the waiting list and reopened when it returns.
 // Polls the USB driver library every second and repeats network discovery
-// every 15 s while network scanning is on. Every sensor loop it starts ends
-// before the application object does (stopSensors).
+// every 15 s while network scanning is on. Every sensor loop and connection
+// worker it starts ends before the application object does (stopSensors).
 class SensorHandler : public QObject
 {
     Q_OBJECT
@@ -76,7 +76,8 @@ public:
     static constexpr int maxDetectedPerRound = 100;
     // How long a USB sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
-    // Ends every sensor loop and waits for its thread, then finishes every
+    // Ends every sensor loop and waits for its thread and for every open
+    // under way on a connection worker, then finishes every
     // sensor's scan and delivers what the sensors announced, so that the
     // scan handler registers and autosaves each measurement scan. Runs when
     // the application's event loop ends and, where it never ran, as the
@@ -122,6 +123,8 @@ private:
     SensorHandler();
     static void stopSensorsAtExit();
     QList<QuvixSensor*> allSensors() const;
+    // Waits for every open under way on a connection worker.
+    void joinConnectionWorkers();
 
     // One newly attached USB sensor per poll, if any.
     void openNewUsbSensor();

@@ -439,6 +439,32 @@ TEST_F(SensorHandlerNetworkTest, StallingRememberedSensorIsOpenedOnAWorkerOnceAt
     EXPECT_EQ(handler->findSensor("NETSIM-S"), nullptr);
 }
 
+// An open under way on a connection worker as the sensors stop is waited
+// for, not left to run on while the process ends, and the sensor it opens
+// runs no loop: the handle is closed again and nothing is listed.
+TEST_F(SensorHandlerNetworkTest, StoppingWaitsForAnOpenUnderWayAndListsNothingItOpens)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    RememberedNetworkSensors::remember("NETSIM-W", "http://192.0.2.3/");
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-W");
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = 300;
+    sim.server.setFaults(slow);
+    ASSERT_TRUE(sim.server.start());
+
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    QSignalSpy attempts(handler, &SensorHandler::updateAvailableList);
+    handler->connectRememberedSensors();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
+    handler->stopSensors();
+
+    EXPECT_EQ(attempts.count(), 1) << "the open ended before the stop did";
+    EXPECT_GE(attempts.front().front().toInt(), 0);
+    EXPECT_TRUE(handler->sensors().isEmpty());
+}
+
 // The socket the handler waits for discovery replies on, null when none.
 QUdpSocket* replySocketOf(SensorHandler* handler)
 {
