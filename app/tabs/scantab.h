@@ -162,6 +162,8 @@ private slots:
     void switchPulseMonitoring(bool on);
     void resetEnergy();
     void updatePulseConfig();
+    // A scan of another tab began or ended on the sensor shown here.
+    void followSensorScanState();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
