@@ -35,6 +35,14 @@ public:
         return readsAsNumber(input) ? QValidator::Intermediate : QValidator::Invalid;
     }
 
+    // Qt's own, called as the user leaves the field, drops group separators
+    // it does not take: "0,5" would become 5. Such a text stays as typed.
+    void fixup(QString& input) const override
+    {
+        if (TypedNumber::groupsAreTaken(input, this->locale(), kind))
+            Range::fixup(input);
+    }
+
     static constexpr TypedNumber::Kind kind =
         std::is_same<Range, QIntValidator>::value ? TypedNumber::Kind::Whole : TypedNumber::Kind::Decimal;
 

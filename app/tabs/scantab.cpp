@@ -430,9 +430,14 @@ void scanTab::setActiveSensor(QuvixSensor* sensor)
     m_form->startScan->setEnabled(true);
     m_form->resetEnergyBtn->setEnabled(true);
 
-    if (m_activeSensor && m_activeSensor != sensor)
+    if (m_activeSensor && m_activeSensor != sensor) {
         disconnect(m_activeSensor, &QuvixSensor::configUpdated, this, &scanTab::sensorReconfigured);
+        disconnect(m_activeSensor, &QuvixSensor::ScanStarted, this, &scanTab::followSensorScanState);
+        disconnect(m_activeSensor, &QuvixSensor::ScanComplete, this, &scanTab::followSensorScanState);
+    }
     connect(sensor, &QuvixSensor::configUpdated, this, &scanTab::sensorReconfigured, Qt::UniqueConnection);
+    connect(sensor, &QuvixSensor::ScanStarted, this, &scanTab::followSensorScanState, Qt::UniqueConnection);
+    connect(sensor, &QuvixSensor::ScanComplete, this, &scanTab::followSensorScanState, Qt::UniqueConnection);
     m_activeSensor = sensor;
 
     m_rateWidget->setEnabled(!sensor->isMeasuring());
@@ -564,6 +569,20 @@ void scanTab::applyScanState(QuvixSensor& sensor)
         for (QComboBox* combo : m_harmonicCombos)
             combo->setEnabled(false);
     }
+}
+
+// Start stays off while another tab records on the sensor, as when the
+// sensor is chosen during such a scan: a scan queued behind a measurement
+// would never begin. This tab's own scan sets the controls itself.
+void scanTab::followSensorScanState()
+{
+    if (!m_activeSensor || m_scanRunning)
+        return;
+    QuvixSensor& sensor = *m_activeSensor;
+    if (sensor.scanState() == 0)
+        setScanControlsEnabled(true);
+    else
+        applyScanState(sensor);
 }
 
 void scanTab::feedViewsAgain(QuvixSensor& sensor)

@@ -162,6 +162,8 @@ private slots:
     void switchPulseMonitoring(bool on);
     void resetEnergy();
     void updatePulseConfig();
+    // A scan of another tab began or ended on the sensor shown here.
+    void followSensorScanState();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -302,7 +304,9 @@ private:
     // section stays as low as the sections beside it. Where nothing does,
     // the slots stand in one column, and where even that is too wide, a
     // text that does not fit is cut short with an ellipsis and shown whole
-    // in its tool tip. Whether every text shows whole.
+    // in its tool tip. Whether every text shows whole in an arrangement
+    // meant for its place; the single column the row of sections falls
+    // back to is none, as it makes that row taller than the others.
     bool fitMeterGrid(int room);
     // The parameter view in the row of the other sections, or beside the
     // plot under them, where the room they leave in the row would cut its

@@ -219,7 +219,10 @@ bool scanTab::fitMeterGrid(int room)
         if (fits)
             break;
     }
-    // Rather a taller section than values cut short.
+    // Rather a taller section than values cut short. In the row of
+    // sections that height is taken from the plot: the caller is told no
+    // low arrangement fits, and tries beside the plot.
+    const bool lowFits = fits;
     int columns = fewest;
     if (!fits && columns > 1) {
         columns = 1;
@@ -241,7 +244,7 @@ bool scanTab::fitMeterGrid(int room)
         section.setMaximumSize(expandedParameterViewSize());
     for (int slot = 0; slot < shown; ++slot)
         applyMeterText(slot);
-    return fits;
+    return lowFits;
 }
 
 bool scanTab::MeterArrangement::operator==(const MeterArrangement& other) const

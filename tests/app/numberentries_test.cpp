@@ -374,6 +374,9 @@ TEST_P(LocaleEntries, SeparatorsAreReadOnlyWhereTheFieldUsesThem)
             const double expected = decimalComma() ? (field.whole ? c.commaWhole : c.commaDecimal)
                                                    : (field.whole ? c.pointWhole : c.pointDecimal);
             type(*edit, QString::fromLatin1(c.text));
+            // Left as a user leaves it, whose Return or click elsewhere lets
+            // the field tidy a text it does not take.
+            QTest::keyClick(edit, Qt::Key_Return);
             ASSERT_EQ(edit->text(), QString::fromLatin1(c.text)) << label;
             MessageBoxAnswers answers({QMessageBox::Ok});
             const FakeSensor::QueuedScan* queued = start(field.tab);

@@ -648,4 +648,49 @@ TEST(ScanTabFit, EveryPageFitsALaptopScreenWithTheSensorBoundAndNothingSqueezed)
     detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-4")});
 }
 
+// Eight meters of one and two values with a second frequency's buttons: no
+// low arrangement fits the row of sections beside the time-resolved tab's
+// wide window, and the section goes beside the plot rather than make that
+// row as tall as eight meters one under the other, which left the plot too
+// low for its own axis title.
+TEST(ScanTabFit, MetersThatFitNoLowArrangementGoBesideThePlot)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = FIT-5\n"
+                                "capabilities = Pulse=Y;Vi=Y;MultipleFrequency=Y\n"
+                                "frequency = 13560000 5 50 0\n"
+                                "frequency = 2000000 3 30 -15 60\n"),
+              1);
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    showMeters(window,
+               {QStringLiteral("voltageHCheckBox"), QStringLiteral("powerCheckBox"),
+                QStringLiteral("frequencyCheckBox"), QStringLiteral("phaseHCheckBox"),
+                QStringLiteral("currentHCheckBox"), QStringLiteral("forwardPowerCheckBox"),
+                QStringLiteral("reflectedPowerCheckBox"), QStringLiteral("impedanceHComplexCheckBox")});
+    timeResolvedScanTab& tab = *window.timeResolved();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QComboBox& list = *tab.form().sensorList;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list.findText(QStringLiteral("FIT-5")) >= 0; }, 20000));
+    list.setCurrentIndex(list.findText(QStringLiteral("FIT-5")));
+    for (QComboBox* harmonics : tab.form().sensorConfigBox->findChildren<QComboBox*>())
+        if (harmonics != &list && harmonics->currentIndex() == 0 && harmonics->count() > 1)
+            harmonics->setCurrentIndex(1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tab.form().frequencyLayout->count() == 2; }, 20000));
+
+    resizeWindowAndSettle(window, QSize(screens[0].width, screens[0].height));
+    const Ui_scanTab& form = tab.form();
+    const QRect section = form.paramViewBox->geometry();
+    const QRect sections = form.scanConfigurationBox->geometry();
+    const bool besidePlot = section.top() > sections.bottom();
+    EXPECT_TRUE(besidePlot || section.height() <= sections.height())
+        << "parameter view " << section.height() << " px high in the row of sections, " << sections.height()
+        << " px without it";
+
+    detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-5")});
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 #include "app/scanactivity.h"
 #include "app/sensorloops.h"
 #include "app/tabs/timeresolvedscantab.h"
+#include "app/tabs/timetrendscantab.h"
 #include "scans/basescan.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
@@ -142,6 +143,43 @@ TEST(TimeResolvedWithSensor, AWindowItsFieldsDoNotTakeNeverReachesTheDriver)
     tab.form().stopScan->click();
 
     detachAndAwaitSensorLoops(control, {rangeSerial});
+}
+
+// A tab that already shows a sensor follows the scans other tabs start and
+// end there: while another tab records on it, Start here stays off (a scan
+// queued behind a measurement would never begin), and comes back once it
+// ends.
+TEST(TimeResolvedWithSensor, StartFollowsAScanAnotherTabRecordsOnItsSensor)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    const QString sharedSerial = QStringLiteral("TR-SHARED");
+    ASSERT_EQ(control.configure("[sensor]\nserial = TR-SHARED\nfrequency = 13560000 1 50 0\n"
+                                "pulsePeriod = 1000\npulseOnTime = 400\n"),
+              1);
+
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    timeResolvedScanTab& resolved = *window.timeResolved();
+    timeTrendScanTab& trend = *window.timeTrend();
+    for (scanTab* tab : {static_cast<scanTab*>(&resolved), static_cast<scanTab*>(&trend)}) {
+        QComboBox& list = *tab->form().sensorList;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list.findText(sharedSerial) >= 0; }, 20000));
+        list.setCurrentIndex(list.findText(sharedSerial));
+    }
+    window.form().tabWidget->setCurrentWidget(&resolved);
+    ASSERT_TRUE(resolved.form().startScan->isEnabled());
+
+    trend.form().startScan->click();
+    ASSERT_NE(trend.currentScan(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !resolved.form().startScan->isEnabled(); }, 20000));
+    EXPECT_FALSE(resolved.form().stopScan->isEnabled());
+
+    trend.form().stopScan->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return resolved.form().startScan->isEnabled(); }, 20000));
+    EXPECT_EQ(resolved.currentScan(), nullptr);
+
+    detachAndAwaitSensorLoops(control, {sharedSerial});
 }
 
 } // namespace
