@@ -150,8 +150,9 @@ void timeResolvedScanTab::buildWindowPanel()
     addRow(QStringLiteral("End Time"), m_controls.endTime, microsecondUnit);
     addRow(QStringLiteral("Time Step"), m_controls.stepTime, microsecondUnit);
     addRow(QStringLiteral("Averages"), m_controls.averages, QString());
-    for (QLineEdit* edit : {m_controls.startTime, m_controls.endTime, m_controls.stepTime})
+    for (QLineEdit* edit : {m_controls.startTime, m_controls.endTime})
         useIntRange(edit, -windowLimit, windowLimit);
+    useIntRange(m_controls.stepTime, 0, windowLimit);
     useIntRange(m_controls.averages, 0, 10000);
 
     m_controls.autoset = new QPushButton(QStringLiteral("Autoset"), panel);
@@ -497,6 +498,7 @@ void timeResolvedScanTab::updateTimeValidators()
         limit = windowLimit;
     useTenthsRange(m_controls.startTime, -limit, limit);
     useTenthsRange(m_controls.endTime, -limit, limit);
+    useIntRange(m_controls.stepTime, 0, static_cast<int>(limit));
 }
 
 void timeResolvedScanTab::autoSetPulse()

@@ -310,6 +310,22 @@ TEST_F(TimeResolvedTab, TheSensorSweepsTheWindowAskedForAtDelaysAfterItsTrigger)
     }
 }
 
+// The step's range, which a refusal names, starts at 0 in every state of
+// the window: before a period is known, bound to a sensor, with the external
+// trigger, and with the internal trigger chosen again.
+TEST_F(TimeResolvedTab, TheStepsRangeStartsAtZeroInEveryState)
+{
+    const QLineEdit& step = *controls().stepTime;
+    EXPECT_EQ(rangeOf(step).bottom, 0.0) << "before a period is known";
+    bind();
+    EXPECT_EQ(rangeOf(step).bottom, 0.0) << "bound";
+    controls().externalTrigger->setChecked(true);
+    EXPECT_EQ(rangeOf(step).bottom, 0.0) << "external trigger";
+    controls().externalTrigger->setChecked(false);
+    EXPECT_EQ(rangeOf(step).bottom, 0.0) << "internal trigger again";
+    EXPECT_GT(rangeOf(step).top, 0.0);
+}
+
 TEST_F(TimeResolvedTab, AStepOfZeroIsRefusedAndNothingQueued)
 {
     bind();
