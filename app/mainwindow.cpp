@@ -1,11 +1,11 @@
 #include "app/mainwindow.h"
 
-#include "app/autosavefailurenotice.h"
 #include "app/dialogs/aboutdialog.h"
 #include "app/dialogs/addnetworksensordialog.h"
 #include "app/dialogs/displaysettings.h"
 #include "app/dialogs/preferencedialog.h"
-#include "app/filetaskqueue.h"
+#include "app/files/autosavefailurenotice.h"
+#include "app/files/filetaskqueue.h"
 #include "app/openingplacement.h"
 #include "app/scanactivity.h"
 #include "app/shellvalues.h"

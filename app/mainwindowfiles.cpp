@@ -3,10 +3,10 @@
 // exporting it.
 
 #include "app/dialogs/displaysettings.h"
-#include "app/filetaskqueue.h"
+#include "app/files/filetaskqueue.h"
+#include "app/files/queuedwritequestion.h"
+#include "app/files/windowfilenameprompt.h"
 #include "app/mainwindow.h"
-#include "app/queuedwritequestion.h"
-#include "app/windowfilenameprompt.h"
 #include "scans/basescan.h"
 #include "scans/processvalues.h"
 #include "scans/quantitytree.h"

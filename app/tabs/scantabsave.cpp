@@ -6,9 +6,9 @@
 #include "app/tabs/scantab.h"
 
 #include "app/dialogs/displaysettings.h"
-#include "app/filetaskqueue.h"
-#include "app/queuedwritequestion.h"
-#include "app/windowfilenameprompt.h"
+#include "app/files/filetaskqueue.h"
+#include "app/files/queuedwritequestion.h"
+#include "app/files/windowfilenameprompt.h"
 #include "scans/processvalues.h"
 #include "scans/scanfilenames.h"
 #include "scans/scanfiletask.h"

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 
 #include "app/dialogs/aboutdialog.h"
-#include "app/autosavefailurenotice.h"
+#include "app/files/autosavefailurenotice.h"
 
 #include "app/dialogs/displaysettings.h"
 #include "app/tabs/overviewtab.h"

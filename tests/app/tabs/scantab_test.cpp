@@ -3,7 +3,7 @@
 // saving the current scan.
 
 #include "app/dialogs/displaysettings.h"
-#include "app/filetaskqueue.h"
+#include "app/files/filetaskqueue.h"
 #include "app/qstringprinter.h"
 #include "app/tabs/timetrendscantab.h"
 

@@ -5,7 +5,7 @@
 #include "app/mainwindow.h"
 
 #include "app/dialogs/displaysettings.h"
-#include "app/filetaskqueue.h"
+#include "app/files/filetaskqueue.h"
 #include "app/recordingkeepawake.h"
 #include "scans/processvalues.h"
 #include "scans/quantitytree.h"

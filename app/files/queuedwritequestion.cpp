@@ -1,6 +1,6 @@
-#include "app/queuedwritequestion.h"
+#include "app/files/queuedwritequestion.h"
 
-#include "app/filetaskqueue.h"
+#include "app/files/filetaskqueue.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "app/windowfilenameprompt.h"
+#include "app/files/windowfilenameprompt.h"
 
 #include "views/userquestions.h"
 

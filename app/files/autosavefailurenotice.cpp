@@ -1,4 +1,4 @@
-#include "app/autosavefailurenotice.h"
+#include "app/files/autosavefailurenotice.h"
 
 #include <QMessageBox>
 

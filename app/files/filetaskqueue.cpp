@@ -1,4 +1,4 @@
-#include "app/filetaskqueue.h"
+#include "app/files/filetaskqueue.h"
 
 #include "scans/basescan.h"
 #include "scans/scanfilenames.h"
