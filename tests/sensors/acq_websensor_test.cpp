@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -133,6 +134,34 @@ TEST_F(NetworkSensorLoopTest, StoppedSimulatorEndsTheLoopAndFinishesTheScan)
     EXPECT_TRUE(scan->isFinished());
     EXPECT_EQ(sensor->currentScan(), nullptr);
     EXPECT_FALSE(sensor->isConnected());
+}
+
+// The sensor restarts while a scan records and its clock starts again: the
+// scan's time axis runs on across the restart, with the gap it took.
+TEST_F(NetworkSensorLoopTest, SensorRestartedDuringAScanKeepsTheTimeAxisAndItsGap)
+{
+    ASSERT_NE(openAndRun(), nullptr);
+    auto* scan = newScan(QStringLiteral("restarted"));
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 10; }, 30000));
+    constexpr int restartMs = 1500;
+    const int beforeRestart = scan->sampleCount(0);
+    server->restart(restartMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= beforeRestart + 10; }, 30000));
+    sensor->stopScan();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+
+    const Series times = scan->copySeries(ImpedanceReal, 0, 0, 0).time;
+    double longestStep = 0.0;
+    for (size_t i = 1; i < times.size(); ++i) {
+        ASSERT_GT(times[i], times[i - 1]) << "sample " << i;
+        longestStep = std::max(longestStep, times[i] - times[i - 1]);
+    }
+    // The sample served last before the restart may have reached the
+    // library a report period before the restart began, and the first one
+    // after it one fetch after its end.
+    EXPECT_GE(longestStep, restartMs / 1000.0);
+    EXPECT_LT(longestStep, restartMs / 1000.0 + 0.5);
 }
 
 TEST_F(NetworkSensorLoopTest, RepeatedTimeStampsBlockNeitherTheScanNorTheSetters)
