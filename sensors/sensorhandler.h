@@ -18,6 +18,7 @@
 #include <thread>
 
 class BaseScan;
+class QDateTime;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
@@ -32,6 +33,8 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // still point to a lost sensor; so each sensor has one object for the life of
 // the process: a USB sensor's object is kept for its return, a network
 // sensor's object is parked on the waiting list and reopened when it returns.
+// A lost sensor of either kind keeps its scan for the watchdog's delay and
+// goes on with it when it returns within that delay.
 // Polls the USB driver library every second and repeats network discovery
 // every 15 s while network scanning is on. Every sensor loop and connection
 // worker it starts ends before the application object does (stopSensors).
@@ -74,7 +77,7 @@ public:
     // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
-    // How long a USB sensor may stay away before its scan is finished.
+    // How long a sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
     // Ends every sensor loop and waits for its thread and for every open
     // under way on a connection worker, then finishes every
@@ -132,7 +135,11 @@ private:
     // its loop: a known sensor resumes, a new one is built.
     void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
+    // Whether a lost sensor has been away longer than the watchdog's delay.
+    bool isLongGone(const QuvixSensor* sensor, const QDateTime& now) const;
     void finishScansOfLongGoneSensors();
+    // Tries each lost network sensor that keeps a scan for its return.
+    void lookForWebSensorsKeepingScans();
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);

@@ -21,12 +21,14 @@
 #include <qwt_plot_legenditem.h>
 
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -120,6 +122,13 @@ overviewTab::overviewTab(QWidget* parent)
 
     connectForm();
     m_form->quvixViewArea->setContentsMargins(0, 0, 0, 0);
+
+    m_scanNote = new QLabel(m_form->frame_4);
+    m_scanNote->setObjectName(QStringLiteral("scanNote"));
+    m_scanNote->setAccessibleName(QStringLiteral("Scan note"));
+    m_scanNote->setWordWrap(true);
+    m_scanNote->hide();
+    m_form->horizontalLayout_3->addWidget(m_scanNote, 1);
 
     auto* releaseTimer = new QTimer(this);
     connect(releaseTimer, &QTimer::timeout, this, &overviewTab::timeResolveTimer);
@@ -313,8 +322,10 @@ void overviewTab::clearRecords()
 
 void overviewTab::stopRecordedScans()
 {
-    for (QuvixSensor* sensor : m_listenedSensors)
+    for (QuvixSensor* sensor : m_listenedSensors) {
         disconnect(sensor, &QuvixSensor::MonitoringUpdate, this, &overviewTab::dataUpdate);
+        disconnect(sensor, &QuvixSensor::ScanComplete, this, &overviewTab::recordedScanEnded);
+    }
     m_listenedSensors.clear();
     // A scan may have ended and been discarded meanwhile; its guard is null.
     for (OverviewScanRecord* record : m_records)
@@ -328,6 +339,7 @@ void overviewTab::startRecord(QuvixSensor* sensor, BaseScan* scan)
     sensor->queueScan(scan);
     if (!m_listenedSensors.contains(sensor)) {
         connect(sensor, &QuvixSensor::MonitoringUpdate, this, &overviewTab::dataUpdate);
+        connect(sensor, &QuvixSensor::ScanComplete, this, &overviewTab::recordedScanEnded);
         m_listenedSensors.append(sensor);
     }
 
@@ -382,6 +394,7 @@ void overviewTab::scan(bool start)
 
     emit clearSmithDialog();
     clearRecords();
+    clearScanNote();
     m_form->startScanButton->setText(stopText);
     // One kind at a time: both share the records, plot and Smith chart.
     m_form->startTRScanButton->setEnabled(false);
@@ -430,6 +443,7 @@ void overviewTab::timeResolveScan(bool start)
 
     emit clearSmithDialog();
     clearRecords();
+    clearScanNote();
     m_form->startTRScanButton->setText(stopText);
     disableScanButtons(true);
 
@@ -531,6 +545,32 @@ void overviewTab::sensorStopped(bool active)
     Q_UNUSED(active);
     if (m_form->startScanButton->isChecked() && !anyRecordedScanRunning())
         m_form->startScanButton->click();
+}
+
+void overviewTab::recordedScanEnded(BaseScan* scan)
+{
+    // Found through the records' guards: a scan gone by the time a queued
+    // end arrives is in none of them.
+    const bool recorded =
+        std::any_of(m_records.cbegin(), m_records.cend(),
+                    [scan](const OverviewScanRecord* record) { return record->scan == scan; });
+    if (!scan || !recorded)
+        return;
+    QuvixSensor* sensor = scan->sensor;
+    if (sensor && !sensor->isReachable() && !m_sensorsThatLeft.contains(sensor->displayName())) {
+        m_sensorsThatLeft.append(sensor->displayName());
+        m_scanNote->setText(QStringLiteral("%1 left the scan: the sensor is no longer connected.")
+                                .arg(m_sensorsThatLeft.join(QStringLiteral(", "))));
+        m_scanNote->show();
+    }
+    sensorStopped(false);
+}
+
+void overviewTab::clearScanNote()
+{
+    m_sensorsThatLeft.clear();
+    m_scanNote->clear();
+    m_scanNote->hide();
 }
 
 void overviewTab::timeResolveTimer()
