@@ -409,8 +409,11 @@ void scanTab::checkActivity(bool active)
 
 void scanTab::clearFrequencyControls()
 {
-    qDeleteAll(m_harmonicLabels);
-    qDeleteAll(m_harmonicCombos);
+    // Each label's row goes with it, its combo box included: a form layout
+    // keeps the row of a widget deleted on its own, and the rows would pile
+    // up with every binding of a sensor.
+    for (QLabel* label : qAsConst(m_harmonicLabels))
+        m_form->left->removeRow(label);
     m_harmonicLabels.clear();
     m_harmonicCombos.clear();
     delete m_frequencyCombo;
@@ -889,7 +892,7 @@ void scanTab::startScan()
 
     reportActivity(true);
     sensor->saveSettings();
-    m_startedSensors.append(sensor);
+    noteStartedHere(sensor);
 
     if (m_curveRecords.isEmpty()) {
         meterCheckBox(0)->setChecked(true);

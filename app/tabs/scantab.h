@@ -96,6 +96,7 @@ public:
     QGroupBox& harmonicBox() const { return *m_harmonicBox; }
     FrequencyGrid* frequencyGrid() const { return m_frequencyGrid; }
     bool isControlPanelExpanded() const { return m_panelExpanded; }
+    const QList<QuvixSensor*>& startedSensors() const { return m_startedSensors; }
 
 signals:
     void activity(bool active);
@@ -219,6 +220,9 @@ protected:
     void feedLiveCurves(BaseScan& scan);
     void addSmithPoints(BaseScan& scan);
     bool wasStartedHere(const QString& serialNumber) const;
+    // Lets the live views draw the sensor's scans; each sensor is listed
+    // once, however often its scans start here.
+    void noteStartedHere(QuvixSensor* sensor);
     // Each shown meter box is ticked while a curve of the active sensor
     // draws its quantity at the displayed frequency.
     void refreshMeterChecks();
