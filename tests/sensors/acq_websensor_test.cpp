@@ -52,6 +52,10 @@ protected:
             server->stop();
             EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
         }
+        // Lost, the sensor keeps its scan for a return; the end of the
+        // program finishes it.
+        if (sensor)
+            sensor->finishCurrentScan();
         delete sensor;
         QCoreApplication::sendPostedEvents();
         for (const QPointer<CWScan>& scan : scans)
@@ -288,6 +292,10 @@ protected:
             server->stop();
             EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
         }
+        // Lost, the sensor keeps its scan for a return; the end of the
+        // program finishes it.
+        if (sensor)
+            sensor->finishCurrentScan();
         delete sensor;
         QCoreApplication::sendPostedEvents();
         delete scan.data();

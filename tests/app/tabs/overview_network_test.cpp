@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -117,10 +118,18 @@ TEST_F(OverviewNetworkSensorAway, BackWithinTheWatchdogsDelayItsDataSetGoesOnAft
     SensorHandler::getInstance()->setWatchdogDelay(30000);
     ASSERT_TRUE(takeSensorAway());
     const int beforeGap = scan->sampleCount(0);
-    constexpr int awayMs = 5000;
-    bool back = false;
-    QTimer::singleShot(awayMs, [&] { back = startSensor(); });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return back; }, awayMs + 5000));
+    // From when the handler had noted the loss to the sensor's return: the
+    // least the sensor was away.
+    QElapsedTimer away;
+    away.start();
+    qint64 awayMs = 0;
+    QTimer::singleShot(5000, Qt::PreciseTimer, [&] {
+        awayMs = away.elapsed();
+        if (!startSensor())
+            awayMs = -1;
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return awayMs != 0; }, 15000));
+    ASSERT_GT(awayMs, 0) << "the sensor could not start again";
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return !scan || scan->isFinished() || scan->sampleCount(0) >= beforeGap + 10; }, 30000));
 
