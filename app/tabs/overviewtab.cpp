@@ -123,12 +123,14 @@ overviewTab::overviewTab(QWidget* parent)
     connectForm();
     m_form->quvixViewArea->setContentsMargins(0, 0, 0, 0);
 
-    m_scanNote = new QLabel(m_form->frame_4);
+    // Beside the quantity chooser, in room the row has anyway: the page
+    // keeps its height, so nothing scrolls out of sight when a note shows.
+    m_scanNote = new QLabel(this);
     m_scanNote->setObjectName(QStringLiteral("scanNote"));
     m_scanNote->setAccessibleName(QStringLiteral("Scan note"));
-    m_scanNote->setWordWrap(true);
+    m_scanNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_scanNote->hide();
-    m_form->horizontalLayout_3->addWidget(m_scanNote, 1);
+    m_form->horizontalLayout_2->insertWidget(2, m_scanNote, 1);
 
     auto* releaseTimer = new QTimer(this);
     connect(releaseTimer, &QTimer::timeout, this, &overviewTab::timeResolveTimer);
@@ -561,6 +563,8 @@ void overviewTab::recordedScanEnded(BaseScan* scan)
         m_sensorsThatLeft.append(sensor->displayName());
         m_scanNote->setText(QStringLiteral("%1 left the scan: the sensor is no longer connected.")
                                 .arg(m_sensorsThatLeft.join(QStringLiteral(", "))));
+        // The whole text where many sensors left and the row cuts it.
+        m_scanNote->setToolTip(m_scanNote->text());
         m_scanNote->show();
     }
     sensorStopped(false);
@@ -570,6 +574,7 @@ void overviewTab::clearScanNote()
 {
     m_sensorsThatLeft.clear();
     m_scanNote->clear();
+    m_scanNote->setToolTip(QString());
     m_scanNote->hide();
 }
 
