@@ -6,6 +6,7 @@
 #include "sensors/quvixsensorweb.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/testenvironment.h"
+#include "support/timeaxis.h"
 
 #include <gtest/gtest.h>
 
@@ -186,12 +187,7 @@ TEST_F(NetworkSensorLoopTest, SensorRestartedDuringAScanKeepsTheTimeAxisAndItsGa
     sensor->stopScan();
     ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
 
-    const Series times = scan->copySeries(ImpedanceReal, 0, 0, 0).time;
-    double longestStep = 0.0;
-    for (size_t i = 1; i < times.size(); ++i) {
-        ASSERT_GT(times[i], times[i - 1]) << "sample " << i;
-        longestStep = std::max(longestStep, times[i] - times[i - 1]);
-    }
+    const double longestStep = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
     // The sample served last before the restart may have reached the
     // library a report period before the restart began, and the first one
     // after it one fetch after its end.

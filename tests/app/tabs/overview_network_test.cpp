@@ -17,6 +17,7 @@
 #include "sim/websensor/websensorserver.h"
 #include "support/scriptedquestions.h"
 #include "support/testenvironment.h"
+#include "support/timeaxis.h"
 #include "ui_overviewtab.h"
 #include "views/sampleratewidget.h"
 
@@ -136,12 +137,7 @@ TEST_F(OverviewNetworkSensorAway, BackWithinTheWatchdogsDelayItsDataSetGoesOnAft
     ASSERT_FALSE(scan.isNull());
     EXPECT_FALSE(scan->isFinished());
     EXPECT_EQ(overview().records().front()->scan, scan);
-    const Series times = scan->copySeries(ImpedanceReal, 0, 0, 0).time;
-    double longestStep = 0.0;
-    for (size_t i = 1; i < times.size(); ++i) {
-        ASSERT_GT(times[i], times[i - 1]) << "sample " << i;
-        longestStep = std::max(longestStep, times[i] - times[i - 1]);
-    }
+    const double longestStep = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
     EXPECT_GE(longestStep, awayMs / 1000.0);
     EXPECT_LT(longestStep, awayMs / 1000.0 + 5.0);
     EXPECT_TRUE(overview().form().startScanButton->isChecked());
