@@ -252,6 +252,7 @@ protected:
     QList<QLabel*> m_harmonicLabels;
     QList<QComboBox*> m_harmonicCombos;
     QComboBox* m_frequencyCombo = nullptr;
+    QList<QComboBox*> m_spareCombos; // hidden, children of the form
     QList<CurveRecord*> m_curveRecords;
     std::vector<std::vector<bool>> m_harmonicFlags;
     int m_displayedFrequency = 0;
@@ -331,6 +332,12 @@ private:
     void applyMeterText(int slot);
     void connectForm();
     void clearFrequencyControls();
+    // The controls' combo boxes are kept for the next binding rather than
+    // deleted: a combo box made under the tab's style sheets leaves entries
+    // in Qt's style sheet caches that its deletion does not take away, and
+    // new ones at every return of a sensor would make the caches grow.
+    QComboBox* takeCombo();
+    void spareCombo(QComboBox* combo);
     void bindRates(QuvixSensor& sensor);
     void bindLock(QuvixSensor& sensor);
     void buildFrequencyControls(QuvixSensor& sensor);
