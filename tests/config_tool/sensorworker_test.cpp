@@ -5,6 +5,7 @@
 
 #include "platform/namedmutex.h"
 #include "platform/pause.h"
+#include "platform/threadhandover.h"
 #include "sensorworker.h"
 #include "simulatedsensors.h"
 #include "usb_comm_device.h"
@@ -70,15 +71,15 @@ protected:
     {
         if (!thread.isRunning())
             return;
-        QMetaObject::invokeMethod(worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+        ThreadHandOver::callBlocking(worker, [this] { worker->stop(); });
         thread.quit();
-        thread.wait();
+        ThreadHandOver::wait(&thread);
     }
 
     void send(quint64 generation, const Sensor& edited)
     {
         heard.sent.reset();
-        QMetaObject::invokeMethod(worker, [this, generation, edited] { worker->send(generation, edited); });
+        ThreadHandOver::post(worker, [this, generation, edited] { worker->send(generation, edited); });
     }
 
     std::string lastCommands(size_t count) const
