@@ -1,5 +1,7 @@
 #include "sim/websensor/websensorserver.h"
 
+#include "sim/websensor/clientthreads.h"
+
 #include <httplib.h>
 
 #include <chrono>
@@ -56,8 +58,10 @@ void WebSensorServer::installRoutes()
         handle(request, response);
     };
     // A kept-alive connection holds one of the server's threads between its
-    // requests: enough threads for the library's 100 connections at once.
-    server->new_task_queue = [] { return new httplib::ThreadPool(maxClients); };
+    // requests: enough threads for the library's 100 connections at once,
+    // each started as a connection needs it, so that an idle simulator (a
+    // lab runs a hundred of them) keeps only its listening thread.
+    server->new_task_queue = [] { return new ClientThreads(maxClients); };
     server->set_keep_alive_max_count(1000);
     server->set_tcp_nodelay(true);
     server->Get(".*", handler);
