@@ -1,20 +1,26 @@
 #pragma once
 
-// Qt's library is not built with ThreadSanitizer, and its locks are futexes
-// the tool cannot see: it knows nothing of the order Qt keeps between
-// threads. Without help it would take every queued signal, posted call and
-// QThread::wait for a race. This header tells it that order where our code
-// relies on it; outside a ThreadSanitizer build every helper is the plain Qt
-// call and the annotations are empty.
+// Qt's library is not built with ThreadSanitizer and its locks are futexes:
+// the tool sees none of the order Qt keeps between threads, and without help
+// takes every queued signal, posted call and QThread::wait for a race. This
+// header tells it that order where our code relies on it. Outside a
+// ThreadSanitizer build the helpers are the plain Qt calls and the
+// annotations compile to nothing.
 //
-// installQtHooks (once, in main, after the application object) covers every
-// signal: an emission counts as a hand-over from the emitting thread, which
-// a queued slot of that sender takes over before it runs. A thread's end is
-// a signal too (QThread::finished), which wait() below takes over.
-// What no signal carries needs a helper here: a functor posted to another
-// thread (post), a blocking call (callBlocking), a thread waited for (wait).
-// Elsewhere, release(key) on the sending side and acquire(key) on the taking
-// side, with the same key, mark any other hand-over Qt makes.
+// Covered for every signal by installQtHooks (called in main, after the
+// application object): what a thread did before it emitted a signal happens
+// before a queued slot of that sender runs on another thread. A thread's end
+// is such a signal (QThread::finished), which wait() takes over.
+// Covered by a helper, used in place of the plain Qt call:
+//   QMetaObject::invokeMethod(context, functor, Qt::QueuedConnection)
+//                                       -> post(context, functor)
+//   ... Qt::BlockingQueuedConnection    -> callBlocking(context, functor)
+//   thread->wait(ms)                    -> wait(thread, ms)
+// Any other hand-over that only Qt orders (an invokeMethod by name, a
+// deleteLater() or a QTimer::singleShot aimed at another thread's object):
+// release(key) on the handing thread just before it, acquire(key) on the
+// taking thread where it takes over, with the address of one object that
+// both know and that outlives the hand-over as the key.
 
 #include <QMetaObject>
 #include <QObject>
@@ -62,9 +68,11 @@ inline void acquire(const void* key)
 #endif
 }
 
-// While one lives, what this thread reads and writes is not recorded: for
-// memory that Qt hands to another thread itself, as the functor a posted
-// call carries. Never around code that touches shared state.
+namespace detail {
+
+// While one lives, what this thread reads and writes is not recorded: only
+// around a call that copies a functor into the event Qt then hands to
+// another thread, never around code that touches shared state.
 class Unrecorded
 {
 public:
@@ -84,6 +92,8 @@ public:
     Unrecorded& operator=(const Unrecorded&) = delete;
 };
 
+} // namespace detail
+
 // Makes every signal a hand-over (see above). Call once, on the main thread,
 // after the application object is made and before any other thread starts;
 // nothing outside a ThreadSanitizer build.
@@ -100,7 +110,7 @@ template <typename Functor> void post(QObject* context, Functor functor)
         acquire(context);
         functor();
     };
-    Unrecorded copiedIntoTheEvent;
+    detail::Unrecorded copiedIntoTheEvent;
     QMetaObject::invokeMethod(context, std::move(handOver), Qt::QueuedConnection);
 }
 
@@ -116,7 +126,7 @@ template <typename Functor> void callBlocking(QObject* context, Functor functor)
         release(done);
     };
     {
-        Unrecorded copiedIntoTheEvent;
+        detail::Unrecorded copiedIntoTheEvent;
         QMetaObject::invokeMethod(context, std::move(handOver), Qt::BlockingQueuedConnection);
     }
     acquire(done);
