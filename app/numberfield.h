@@ -1,17 +1,22 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 
 #include <limits>
 #include <optional>
 
+class QAbstractSpinBox;
 class QLineEdit;
+class QWidget;
 
 // A numeric edit of a tab or dialog: its validator (QIntValidator or
 // QDoubleValidator, usually an EntryValidator) says which texts stand for a
 // number in range, in its locale - the user's, so "3,5" under a
-// decimal-comma locale. Every number such an edit holds is read here, in
+// decimal-comma locale. A spin box (an EntrySpinBox, which keeps a text it
+// does not take in sight) is such a field too, with its own range and
+// locale: one rule reads every number the program is typed. Every number such an edit holds is read here, in
 // that same locale, and taken only when the validator accepts the whole
 // text; a text it does not accept is refused with the field's name and
 // range rather than read as 0 or some other number. Numbers the program
@@ -26,6 +31,8 @@ public:
     enum class Empty { Refused, Allowed };
 
     NumberField(QLineEdit& edit, QString name, QString unit = QString(), Empty empty = Empty::Refused);
+    // A spin box's text; an empty one is refused, as the box holds a number.
+    NumberField(QAbstractSpinBox& box, QString name, QString unit = QString());
 
     // A lower bound tighter than the validator's, for what the validator
     // cannot know (a window no earlier than one pulse period before its
@@ -51,6 +58,12 @@ public:
     // empty text where that is a choice; none when the field would not take
     // the text, which is then not kept.
     std::optional<QString> storedText() const;
+    // The first of `fields` that does not take its text says why in a
+    // warning over `parent`, titled with its name and followed by
+    // `consequence`, and gets the cursor with its text selected; whether
+    // every field takes its text.
+    static bool allAccepted(const QList<NumberField>& fields, QWidget* parent,
+                            const QString& consequence = QString());
 
     // The locale an edit reads and writes numbers in: its validator's.
     static QLocale localeOf(const QLineEdit& edit);
@@ -72,8 +85,11 @@ private:
     double bottom() const;
     double top() const;
     bool takesWholeNumbers() const;
+    QLocale locale() const;
 
     QLineEdit* m_edit;
+    // The spin box the edit belongs to; null for a plain edit.
+    const QAbstractSpinBox* m_box = nullptr;
     QString m_name;
     QString m_unit;
     Empty m_empty;

@@ -1,5 +1,6 @@
 #include "app/dialogs/autostartdialog.h"
 
+#include "app/numberfield.h"
 #include "views/typednumber.h"
 
 #include "sensors/quvixsensor.h"
@@ -72,6 +73,19 @@ void setUpSecondsBox(QDoubleSpinBox* box, double minimum, double maximum, int de
 QString storedNumber(const QDoubleSpinBox* box)
 {
     return QLocale::c().toString(box->value(), 'f', box->decimals());
+}
+
+// A box's number is kept only where the box takes its text: the number it
+// held before stays rather than the last one taken while typing.
+void keepNumber(QSettings& settings, const QString& key, const QDoubleSpinBox* box)
+{
+    if (box->hasAcceptableInput())
+        settings.setValue(key, storedNumber(box));
+}
+
+NumberField fieldOf(QDoubleSpinBox* box, const QString& unit)
+{
+    return NumberField(*box, box->accessibleName(), unit);
 }
 
 // Numbers are stored in the C form; values stored before were the box's
@@ -189,13 +203,14 @@ void autoStartDialog::saveSettings()
     QSettings settings;
     settings.beginGroup(settingsGroup());
     settings.setValue(QStringLiteral("startparameterindex"), m_ui->startParameter->currentIndex());
-    settings.setValue(QStringLiteral("startthresholdvalue"), storedNumber(m_ui->thresholdStart));
-    settings.setValue(QStringLiteral("preduration"), storedNumber(m_ui->preDuration));
+    keepNumber(settings, QStringLiteral("startthresholdvalue"), m_ui->thresholdStart);
+    keepNumber(settings, QStringLiteral("preduration"), m_ui->preDuration);
     settings.setValue(QStringLiteral("stopcondition"), m_ui->stopCondition->currentIndex());
-    settings.setValue(QStringLiteral("scanduration"), m_ui->scanDuration->value());
+    if (m_ui->scanDuration->hasAcceptableInput())
+        settings.setValue(QStringLiteral("scanduration"), m_ui->scanDuration->value());
     settings.setValue(QStringLiteral("stopparameterindex"), m_ui->stopParameter->currentIndex());
-    settings.setValue(QStringLiteral("stopthresholdvalue"), storedNumber(m_ui->thresholdStop));
-    settings.setValue(QStringLiteral("postduration"), storedNumber(m_ui->postDuration));
+    keepNumber(settings, QStringLiteral("stopthresholdvalue"), m_ui->thresholdStop);
+    keepNumber(settings, QStringLiteral("postduration"), m_ui->postDuration);
     settings.setValue(QStringLiteral("continuemonitoring"), m_ui->continueMonitoring->isChecked());
 }
 
@@ -262,8 +277,23 @@ void autoStartDialog::toggleDuration(bool byDuration)
         control->setEnabled(!byDuration);
 }
 
+QList<NumberField> autoStartDialog::numberFieldsInUse() const
+{
+    const QString seconds = QStringLiteral("s");
+    QList<NumberField> fields{fieldOf(m_ui->thresholdStart, m_ui->startUnitLabel->text()),
+                              fieldOf(m_ui->preDuration, seconds)};
+    if (m_stopByDuration)
+        fields.append(fieldOf(m_ui->scanDuration, seconds));
+    else
+        fields +=
+            {fieldOf(m_ui->thresholdStop, m_ui->stopUnitLabel->text()), fieldOf(m_ui->postDuration, seconds)};
+    return fields;
+}
+
 void autoStartDialog::on_okButton_clicked()
 {
+    if (!NumberField::allAccepted(numberFieldsInUse(), this))
+        return;
     saveSettings();
     accept();
 }

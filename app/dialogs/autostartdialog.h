@@ -1,10 +1,12 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <memory>
 
+class NumberField;
 class QuvixSensor;
 class Ui_autoStartDialog;
 
@@ -12,7 +14,9 @@ class Ui_autoStartDialog;
 // follows a threshold-triggered scan on one sensor. It starts nothing: the
 // acquisition tab reads the accessors, either after an accepted exec() or at
 // once without showing it (the values are then those stored for the sensor).
-// OK and Cancel both store the choices under the sensor's display name.
+// OK and Cancel both store the choices under the sensor's display name;
+// OK refuses a number field whose text it does not take, naming the field,
+// and neither stores such a text.
 // GUI thread only. Owns its form; the sensor is not owned and must outlive
 // the dialog.
 class autoStartDialog : public QDialog
@@ -61,6 +65,8 @@ private:
     void widenCutTexts();
     void loadSettings();
     void saveSettings();
+    // The number fields whose values the current stop condition uses.
+    QList<NumberField> numberFieldsInUse() const;
     void showDurationControls();
     void showStopThresholdControls();
     void setStopThresholdControlsVisible(bool visible);

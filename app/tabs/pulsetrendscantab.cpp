@@ -346,6 +346,19 @@ void pulseTrendScanTab::enableTriggerEntries()
     toggleInternalTrigger(m_internalTrigger->isChecked());
 }
 
+QList<NumberField> pulseTrendScanTab::trendFields() const
+{
+    QList<NumberField> fields;
+    for (int i = 0; i < m_trendValueBoxes.size(); ++i)
+        fields.append(NumberField(*m_trendValueBoxes[i], m_trendValueBoxes[i]->accessibleName(),
+                                  m_trendUnitLabels[i]->text()));
+    fields.append(NumberField(*m_averages, QStringLiteral("Averages")));
+    if (m_pulseFrequency->isEnabled())
+        fields.append(
+            NumberField(*m_pulseFrequency, QStringLiteral("Pulse Frequency"), QStringLiteral("kHz")));
+    return fields;
+}
+
 NumberField pulseTrendScanTab::levelField() const
 {
     return NumberField(*m_levelEdit, QStringLiteral("Level"), QStringLiteral("%"),
