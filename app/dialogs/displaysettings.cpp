@@ -111,6 +111,9 @@ DisplaySettings::DisplaySettings(QWidget* parent)
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Display Options"));
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    // Return in a field applies; Cancel, first in the focus chain, would
+    // otherwise be the default and drop the entries without a word.
+    ui->pbApply->setDefault(true);
 
     fillPresets();
     buildButtonGroups();
