@@ -6,6 +6,7 @@
 #include "sensors/quvixsensor.h"
 #include "ui_autostartdialog.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QSettings>
 
@@ -114,6 +115,7 @@ autoStartDialog::autoStartDialog(QuvixSensor* sensor, QWidget* parent, bool /*in
     loadSettings();
     setFixedSize(1027, 585);
     widenCutTexts();
+    placeListCaptions();
     connect(m_ui->thresholdStop, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &autoStartDialog::useDifferentThresholds);
     connect(m_ui->stopParameter, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -143,6 +145,31 @@ void autoStartDialog::widenCutTexts()
     }
 }
 
+void autoStartDialog::captionLists()
+{
+    // The lists stand over the picture with no caption, and a screen reader
+    // announces a list by its current entry, naming it only by its label.
+    for (QComboBox* list : {m_ui->startParameter, m_ui->stopParameter, m_ui->stopCondition}) {
+        auto* caption = new QLabel(list->accessibleName(), list->parentWidget());
+        caption->setBuddy(list);
+        caption->adjustSize();
+        m_listCaptions.append(caption);
+    }
+}
+
+void autoStartDialog::placeListCaptions()
+{
+    // Above the parameter lists; beside the stop condition, whose place
+    // above holds the picture's duration arrow.
+    for (QLabel* caption : qAsConst(m_listCaptions)) {
+        const QRect list = caption->buddy()->geometry();
+        if (caption->buddy() == m_ui->stopCondition)
+            caption->move(list.right() + 6, list.center().y() - caption->height() / 2);
+        else
+            caption->move(list.left(), list.top() - caption->height() - 2);
+    }
+}
+
 QString autoStartDialog::settingsGroup() const
 {
     return m_sensor != nullptr ? m_sensor->displayName() : QString();
@@ -157,6 +184,7 @@ void autoStartDialog::setupControls()
         m_ui->startParameter->addItem(QString::fromLatin1(choice.name), choice.id);
         m_ui->stopParameter->addItem(QString::fromLatin1(choice.name), choice.id);
     }
+    captionLists();
     for (QDoubleSpinBox* threshold : {m_ui->thresholdStart, m_ui->thresholdStop}) {
         threshold->setButtonSymbols(QAbstractSpinBox::NoButtons);
         threshold->setDecimals(3);
@@ -420,4 +448,7 @@ void autoStartDialog::setStopThresholdControlsVisible(bool visible)
           static_cast<QWidget*>(m_ui->stopBelow), static_cast<QWidget*>(m_ui->thresholdStop),
           static_cast<QWidget*>(m_ui->postDuration), static_cast<QWidget*>(m_ui->useSameThresholdsButton)})
         control->setVisible(visible);
+    for (QLabel* caption : qAsConst(m_listCaptions))
+        if (caption->buddy() == m_ui->stopParameter)
+            caption->setVisible(visible);
 }

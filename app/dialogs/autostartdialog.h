@@ -7,6 +7,7 @@
 #include <memory>
 
 class NumberField;
+class QLabel;
 class QuvixSensor;
 class Ui_autoStartDialog;
 
@@ -63,6 +64,9 @@ private slots:
 private:
     void setupControls();
     void widenCutTexts();
+    // Captions for the parameter lists and the stop condition list.
+    void captionLists();
+    void placeListCaptions();
     void loadSettings();
     void saveSettings();
     // The number fields whose values the current stop condition uses.
@@ -75,6 +79,7 @@ private:
 
     std::unique_ptr<Ui_autoStartDialog> m_ui;
     QuvixSensor* const m_sensor;
+    QList<QLabel*> m_listCaptions;
     bool m_sameThresholds = false;
     int m_startParameter = 0;
     int m_stopParameter = 0;
