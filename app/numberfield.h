@@ -16,12 +16,13 @@ class QWidget;
 // number in range, in its locale - the user's, so "3,5" under a
 // decimal-comma locale. A spin box (an EntrySpinBox, which keeps a text it
 // does not take in sight) is such a field too, with its own range and
-// locale: one rule reads every number the program is typed. Every number such an edit holds is read here, in
-// that same locale, and taken only when the validator accepts the whole
-// text; a text it does not accept is refused with the field's name and
-// range rather than read as 0 or some other number. Numbers the program
-// writes into edits are written in the edit's locale too, while settings
-// keep the C form ("3.5"), so that they read back under any locale.
+// locale: one rule reads every number typed into the program. Every number
+// such an edit holds is read here, in that same locale, and taken only when
+// the validator accepts the whole text; a text it does not accept is
+// refused with the field's name and range rather than read as 0 or some
+// other number. Numbers the program writes into edits are written in the
+// edit's locale too, while settings keep the C form ("3.5"), so that they
+// read back under any locale.
 // GUI thread only; points at the edit, which the caller's window owns.
 class NumberField
 {
@@ -88,10 +89,10 @@ private:
     QLocale locale() const;
 
     QLineEdit* m_edit;
-    // The spin box the edit belongs to; null for a plain edit.
-    const QAbstractSpinBox* m_box = nullptr;
     QString m_name;
     QString m_unit;
     Empty m_empty;
     double m_extraBottom = -std::numeric_limits<double>::infinity();
+    // The spin box the edit belongs to; null for a plain edit.
+    const QAbstractSpinBox* m_box = nullptr;
 };
