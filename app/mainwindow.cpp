@@ -435,7 +435,17 @@ void MainWindow::showConnectionState(int sensorCount)
 
 void MainWindow::updateSoftware()
 {
-    QDesktopServices::openUrl(QUrl(softwareDownloadPage));
+    if (QDesktopServices::openUrl(QUrl(softwareDownloadPage)))
+        return;
+    // Qt gives the reason on standard error only: the user is told where
+    // the page is, in a text that can be copied.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Update Software"),
+                    QStringLiteral("No web browser could be started to show the software download page:\n%1\n"
+                                   "Open it in a browser to get the latest version.")
+                        .arg(softwareDownloadPage),
+                    QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void MainWindow::displayHelp()
