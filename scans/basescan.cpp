@@ -716,10 +716,10 @@ void BaseScan::triggeredStep()
         waitForStart();
         return;
     }
-    if (eventEnded()) {
-        resetEnergy();
+    // The event's energy counts from its first sample (startEvent), so its
+    // files keep the total it reached.
+    if (eventEnded())
         endEvent();
-    }
 }
 
 void BaseScan::waitForStart()
@@ -754,8 +754,10 @@ void BaseScan::startEvent()
             for (const auto& set : dataSets)
                 set->removeBefore(t - preDuration);
         created = nowWithFixedOffset();
-        for (const auto& set : dataSets)
+        for (const auto& set : dataSets) {
             set->shiftTime(t);
+            set->countEnergyFromFirstSample();
+        }
     }
     waitingForTrigger = false;
     emit acquisitionStarted();
