@@ -196,9 +196,6 @@ private:
     // a name without base is asked for again, and a file that a queued
     // write will produce is asked about as the dialog asks about one on disk.
     QString askForScanFile(const QString& caption);
-    // The scan file name itself, or the one the re-enter prompt gives while
-    // it has nothing before ".dat"; empty when the user gives up.
-    QString namedScanFile(QString datPath);
     // A file a write replaced no longer holds the scans saved under it: they
     // are unsaved again, the writer's own scan file included when a later
     // queued write will replace it.

@@ -228,33 +228,10 @@ void MainWindow::saveSelectedScan()
 
 QString MainWindow::askForScanFile(const QString& caption)
 {
-    QString start = savePath_;
-    while (true) {
-        const QString chosen = UserQuestions::saveFileName(this, caption, start, dataFilter);
-        if (chosen.isEmpty())
-            return QString();
-        const QString datPath = namedScanFile(ScanFileNames::scanFile(chosen));
-        if (datPath.isEmpty())
-            return QString();
-        const QStringList produced = {datPath, ScanFileNames::companionOf(datPath)};
-        if (QueuedWriteQuestion::mayReplace(this, *fileTasks_, chosen, produced, caption))
-            return datPath;
-        // Declined, as in the dialog's own question: the dialog again.
-        start = datPath;
-    }
-}
-
-QString MainWindow::namedScanFile(QString datPath)
-{
-    while (!ScanFileNames::hasBaseName(datPath)) {
-        WindowFileNamePrompt prompt;
-        const QString answer = prompt.askForNewFileName(datPath, QStringLiteral("Re-enter File name"),
-                                                        QStringLiteral("data file (*.dat)"));
-        if (answer.isEmpty())
-            return QString();
-        datPath = ScanFileNames::scanFile(answer);
-    }
-    return datPath;
+    const QString chosen = ReplaceQuestion::askForSaveFile(this, caption, savePath_, dataFilter, nullptr,
+                                                           &ScanFileNames::savedFiles,
+                                                           QueuedWriteQuestion::writesOf(fileTasks_));
+    return chosen.isEmpty() ? QString() : ScanFileNames::scanFile(chosen);
 }
 
 void MainWindow::saveScan(BaseScan& scan, const QString& datPath, const std::optional<QwtInterval>& interval)
@@ -363,7 +340,7 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
             QueuedWriteQuestion::writesOf(fileTasks_));
         const QString answer = prompt.askForNewFileName(failed.name, caption, filter);
         const QString retried = answer.isEmpty() ? QString()
-                                : scanFile       ? namedScanFile(ScanFileNames::scanFile(answer))
+                                : scanFile       ? ScanFileNames::scanFile(answer)
                                                  : ScanFileNames::exportFile(answer);
         if (!retried.isEmpty()) {
             retry(retried);

@@ -511,17 +511,23 @@ TEST_F(ScanFilesTest, TheSaveButtonFollowsTheSavedStateAtOnce)
     EXPECT_EQ(form().saveData->text(), "Save As...");
 }
 
-// A name with nothing before ".dat" would be a hidden file that Load does
-// not list: the name is asked for again, as one that cannot be written is.
-TEST_F(ScanFilesTest, AScanFileNameWithoutBaseIsAskedForAgain)
+// A name with nothing before its ending would be a hidden file that no
+// listing shows (a scan file Load does not list): the name is asked for
+// again, as one that cannot be written is; alike for the export.
+TEST_F(ScanFilesTest, AFileNameWithoutBaseIsAskedForAgain)
 {
     BaseScan* scan = loadAndSelect(writeScan("source.dat"));
     ASSERT_NE(scan, nullptr);
     struct Case {
+        QAbstractButton* button;
         QString typed;
         QString retyped; // empty: the prompt is cancelled
+        QStringList written;
     };
-    const QList<Case> cases = {{".dat", "named"}, {".DAT", "other.dat"}, {".dat", ""}};
+    const QList<Case> cases = {{form().saveData, ".dat", "named", {"named.csv", "named.dat"}},
+                               {form().saveData, ".DAT", "other.dat", {"other.csv", "other.dat"}},
+                               {form().saveData, ".dat", "", {}},
+                               {form().exportData, ".csv", "named", {"named.csv"}}};
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.typed.toStdString() + " then " + c.retyped.toStdString());
@@ -535,21 +541,14 @@ TEST_F(ScanFilesTest, AScanFileNameWithoutBaseIsAskedForAgain)
         else
             questions.choose(target.filePath(c.retyped));
         MessageBoxAnswers boxes({QMessageBox::Ok, QMessageBox::Ok});
-        form().saveData->click();
+        c.button->click();
         settle();
         ASSERT_EQ(questions.asked.size(), 2);
         EXPECT_EQ(questions.asked[1].caption, "Re-enter File name");
         ASSERT_GE(boxes.seen().size(), 1);
         EXPECT_EQ(boxes.seen()[0].title, "Unable to create file");
-        const QStringList written = target.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        if (c.retyped.isEmpty()) {
-            EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
-            EXPECT_TRUE(scan->unsavedData);
-            continue;
-        }
-        const QString base = QFileInfo(c.retyped).completeBaseName();
-        EXPECT_EQ(written, (QStringList{base + ".csv", base + ".dat"}));
-        EXPECT_FALSE(scan->unsavedData);
+        EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden, QDir::Name), c.written);
+        EXPECT_EQ(scan->unsavedData, c.written.size() != 2);
     }
 }
 
