@@ -350,21 +350,56 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
     showNotWritten(failed.name);
 }
 
+QList<BaseScan*> MainWindow::listedScans() const
+{
+    QList<BaseScan*> scans;
+    const QTreeWidget* tree = ui_->DisplayListTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (auto* scan = static_cast<BaseScan*>(tree->topLevelItem(i)->data(0, ScanRole).value<void*>()))
+            scans.append(scan);
+    return scans;
+}
+
 void MainWindow::forgetReplacedSaves(const BaseScan* writer, int kind, const QString& fileName)
 {
-    QTreeWidget* tree = ui_->DisplayListTree;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        auto* listed = static_cast<BaseScan*>(tree->topLevelItem(i)->data(0, ScanRole).value<void*>());
-        if (!listed || listed->unsavedData || !ScanFileNames::isSameFile(listed->savedFile(), fileName))
+    for (BaseScan* listed : listedScans()) {
+        if (listed->unsavedData || !ScanFileNames::isSameFile(listed->savedFile(), fileName))
             continue;
         // Its own scan file stays its own unless a later write replaces it.
         const bool ownScanFile = listed == writer && kind == ScanFileTask::WriteDat;
         if (ownScanFile && !fileTasks_->isWritingFile(fileName, listed))
             continue;
         listed->unsavedData = true;
+        lostFiles_.append({listed, fileName});
         if (selectedScan() == listed)
             showSavedState(*listed);
     }
+}
+
+bool MainWindow::userAgreesToLoseScans()
+{
+    const QList<BaseScan*> listed = listedScans();
+    QStringList lost;
+    QList<const BaseScan*> named;
+    // The newest first: a scan is named with the last file it lost.
+    for (auto it = lostFiles_.crbegin(); it != lostFiles_.crend(); ++it) {
+        const LostFile& entry = *it;
+        const BaseScan* scan = entry.scan.data();
+        // Saved again, removed (Remove asked) or named already.
+        if (!scan || !scan->unsavedData || !listed.contains(entry.scan) || named.contains(scan))
+            continue;
+        named.append(scan);
+        lost.append(QStringLiteral("%1 (was in %2)").arg(scan->name(), QDir::toNativeSeparators(entry.file)));
+    }
+    if (lost.isEmpty())
+        return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Quvix"),
+        QStringLiteral("A later save replaced the file these scans were saved to; their data are in no "
+                       "file now:\n%1\n\nClose and lose them?")
+            .arg(lost.join(QLatin1Char('\n'))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void MainWindow::addRecentFile(const QString& path)
