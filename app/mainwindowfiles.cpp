@@ -24,6 +24,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -378,18 +379,22 @@ void MainWindow::forgetReplacedSaves(const BaseScan* writer, int kind, const QSt
 
 bool MainWindow::userAgreesToLoseScans()
 {
-    const QList<BaseScan*> listed = listedScans();
+    // Named as their rows read, which keep the name they were listed under.
+    QHash<const BaseScan*, QString> rows;
+    const QTreeWidget* tree = ui_->DisplayListTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = tree->topLevelItem(i);
+        rows.insert(static_cast<const BaseScan*>(row->data(0, ScanRole).value<void*>()), row->text(0));
+    }
     QStringList lost;
-    QList<const BaseScan*> named;
     // The newest first: a scan is named with the last file it lost.
     for (auto it = lostFiles_.crbegin(); it != lostFiles_.crend(); ++it) {
-        const LostFile& entry = *it;
-        const BaseScan* scan = entry.scan.data();
-        // Saved again, removed (Remove asked) or named already.
-        if (!scan || !scan->unsavedData || !listed.contains(entry.scan) || named.contains(scan))
+        const BaseScan* scan = it->scan.data();
+        // Saved again or removed (Remove asked); each scan once.
+        if (!scan || !scan->unsavedData || !rows.contains(scan))
             continue;
-        named.append(scan);
-        lost.append(QStringLiteral("%1 (was in %2)").arg(scan->name(), QDir::toNativeSeparators(entry.file)));
+        lost.append(
+            QStringLiteral("%1 (was in %2)").arg(rows.take(scan), QDir::toNativeSeparators(it->file)));
     }
     if (lost.isEmpty())
         return true;

@@ -689,7 +689,8 @@ TEST_F(ScanFilesTest, ClosingAsksAboutAScanALaterSaveLeftWithoutItsFile)
     EXPECT_TRUE(recorded->unsavedData);
     EXPECT_TRUE(window->isVisible());
     const MessageBoxAnswers::SeenBox& asked = answers.seen()[0];
-    EXPECT_TRUE(asked.text.contains(recorded->name())) << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(tree().topLevelItem(0)->text(0) + " (was in " + lost + ")"))
+        << asked.text.toStdString();
     EXPECT_TRUE(asked.text.contains(lost)) << asked.text.toStdString();
     EXPECT_EQ(asked.defaultButton, QMessageBox::No);
 
