@@ -402,12 +402,8 @@ private:
 // shows: it is asked for again at the re-enter prompt, as every save does.
 TEST(SmithChartDialogPrint, ANameWithoutBaseIsAskedForAgain)
 {
-    const TemporaryHome home(true);
-    forgetExportFolder();
     QTemporaryDir folder;
-    ScanOf scan = filledScan(QStringLiteral("QX000001"), 50);
     SmithChartDialog dialog;
-    dialog.addScan(scan.scan.get());
     ScriptedQuestions questions;
     questions.choose(folder.filePath(QStringLiteral(".png")), pngFilter)
         .choose(folder.filePath(QStringLiteral("chart")), pngFilter);

@@ -78,12 +78,23 @@ protected:
         return scan;
     }
 
+    // The tab's scan of `samples` samples on `usb`, stopped, whose Save File
+    // writes through `fileQueue` as through the window's file work.
+    BaseScan* stoppedScanSavedInTurn(int samples)
+    {
+        applicationVersionString = QStringLiteral("Quvix 2.8.0");
+        tab->setFileTasks(&fileQueue);
+        return stoppedScan(samples);
+    }
+
     int rateEntries() const { return static_cast<QComboBox*>(tab->rateSelector().part(0))->count(); }
 
     DisplaySettings settings;
     FakeSensor usb{{13.56, 2.0}, {1, 0}};
     FakeSensor other{{13.56}, {1}};
     std::unique_ptr<timeTrendScanTab> tab = std::make_unique<timeTrendScanTab>(&settings);
+    QWidget fileQueueWindow;
+    FileTaskQueue fileQueue{&fileQueueWindow};
 };
 
 TEST_F(ScanTab, AnEmptyListLeavesNoSensorAndTheScanButtonsOff)
@@ -504,12 +515,9 @@ TEST_F(ScanTab, SaveAsksBeforeReplacingAQueuedOrUnaskedFile)
          "",
          ""},
     };
-    applicationVersionString = QStringLiteral("Quvix 2.8.0");
-    QWidget window;
-    FileTaskQueue queue(&window);
-    tab->setFileTasks(&queue);
-    BaseScan* scan = stoppedScan(5);
+    BaseScan* scan = stoppedScanSavedInTurn(5);
     ASSERT_NE(scan, nullptr);
+    FileTaskQueue& queue = fileQueue;
     const std::unique_ptr<BaseScan> other = scantest::recordedScan(QStringLiteral("other"), 7, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -691,11 +699,7 @@ TEST_F(ScanTab, AFileThatCannotBeWrittenIsSaidAndTheScanStaysUnsaved)
 // under the bare ending.
 TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
 {
-    applicationVersionString = QStringLiteral("Quvix 2.8.0");
-    QWidget window;
-    FileTaskQueue queue(&window);
-    tab->setFileTasks(&queue);
-    BaseScan* scan = stoppedScan(5);
+    BaseScan* scan = stoppedScanSavedInTurn(5);
     ASSERT_NE(scan, nullptr);
     struct Case {
         QStringList answers; // an empty one is cancelled
@@ -722,7 +726,7 @@ TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
         MessageBoxAnswers boxes(oks.toList());
         scan->unsavedData = true;
         tab->form().saveScan->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileQueue.isIdle(); }, 20000));
         ASSERT_EQ(questions.asked.size(), c.answers.size());
         for (int i = 1; i < questions.asked.size(); ++i)
             EXPECT_EQ(questions.asked[i].caption, QStringLiteral("Re-enter File name"));
