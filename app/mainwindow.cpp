@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     // destroyed: scans keep its pointer to read their CSV columns.
     displaySettings_ = keepForTheWholeRun(new DisplaySettings());
     scanHandler_ = ScanHandler::getInstance();
+    fileTasks_->claimNamesIn(&scanHandler_->fileNameClaims());
     // No parent: the tab widget takes it when it is inserted.
     timeTrend_ = new timeTrendScanTab(displaySettings_);
     timeResolved_ = new timeResolvedScanTab(displaySettings_);
@@ -529,6 +530,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     fileTasks_->dropReads();
     if (fileTasks_->isWriting()) {
         closingAfterWrites_ = true;
+        event->ignore();
+        return;
+    }
+    // Only once the writes have ended is it known which scans they left
+    // without a file.
+    if (!endRequested_ && !userAgreesToLoseScans()) {
+        closingAfterWrites_ = false;
         event->ignore();
         return;
     }
