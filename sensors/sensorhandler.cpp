@@ -209,7 +209,7 @@ void SensorHandler::registerUsbSensor(int handle, const QString& serial)
         }
     }
     if (sensor) {
-        m_disconnected.removeOne(sensor);
+        m_disconnected.removeAll(sensor);
         sensor->reconnect(handle);
     } else {
         sensor = new QuvixSensor(handle, QString(), serial);
@@ -241,11 +241,34 @@ void SensorHandler::connectUsbSensor(const QString& serial)
 {
     if (!m_userDisconnectedUsb.contains(serial))
         return;
+    if (usbLoopRuns(serial)) {
+        // The user's close has not ended its last read yet: the object joins
+        // a new loop only once the old one has let go of it (loopEnded).
+        if (!m_connectsAfterLoopEnd.contains(serial))
+            m_connectsAfterLoopEnd.append(serial);
+        return;
+    }
     const int handle = m_userDisconnectedUsb.take(serial);
     if (handle > 0)
         registerUsbSensor(handle, serial);
     else
         emit sensorsDetected();
+}
+
+bool SensorHandler::usbLoopRuns(const QString& serial) const
+{
+    for (const QuvixSensor* sensor : m_disconnected) {
+        if (sensor->serialNumber() == serial && sensor->thread() != thread())
+            return true;
+    }
+    return false;
+}
+
+void SensorHandler::loopEnded(QuvixSensor* sensor)
+{
+    // Decided anew: the sensor may have been unplugged while it waited.
+    if (m_connectsAfterLoopEnd.removeAll(sensor->serialNumber()) > 0)
+        connectUsbSensor(sensor->serialNumber());
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()
@@ -271,6 +294,7 @@ void SensorHandler::startWorkerThread(QuvixSensor* sensor)
     wireToScanRegistry(sensor);
     connect(sensor, &QuvixSensor::MonitoringUpdate, this, &SensorHandler::MonitoringDataUpdate);
     connect(thread, &QThread::started, sensor, &QuvixSensor::process);
+    connect(thread, &QThread::finished, this, [this, sensor] { loopEnded(sensor); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
@@ -314,7 +338,8 @@ void SensorHandler::SensorDisconnected(QuvixSensor* sensor)
     disconnect(sensor, nullptr, this, nullptr);
     unwireFromScanRegistry(sensor);
     if (!qobject_cast<quvixSensorWeb*>(sensor)) {
-        m_disconnected.append(sensor);
+        if (!m_disconnected.contains(sensor))
+            m_disconnected.append(sensor);
         return;
     }
     m_connectedAddresses.removeAll(RememberedNetworkSensors::addressTextOfUrl(sensor->address()));
