@@ -116,11 +116,16 @@ void SensorHandler::stopSensors()
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
-    joinConnectionWorkers();
     m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
+    // Registered and autosaved before the wait for opens under way: the open
+    // of a slow sensor may take the network library's time-outs, and the
+    // program may not be given that long.
+    QCoreApplication::sendPostedEvents();
+    joinConnectionWorkers();
+    // What those opens report: a sensor one brought in is closed again.
     QCoreApplication::sendPostedEvents();
 }
 

@@ -78,10 +78,10 @@ public:
     static constexpr int maxDetectedPerRound = 100;
     // How long a USB sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
-    // Ends every sensor loop and waits for its thread and for every open
-    // under way on a connection worker, then finishes every
+    // Ends every sensor loop and waits for its thread, finishes every
     // sensor's scan and delivers what the sensors announced, so that the
-    // scan handler registers and autosaves each measurement scan. Runs when
+    // scan handler registers and autosaves each measurement scan; then waits
+    // for every open under way on a connection worker. Runs when
     // the application's event loop ends and, where it never ran, as the
     // application object is destroyed; no loop starts afterwards. GUI thread.
     void stopSensors();
