@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tabs/tabscans.h"
 #include "scans/basescan.h"
 #include "views/curverecord.h"
 
@@ -197,6 +198,7 @@ protected:
     void releaseCurrentScan();
     void removeAllCurves();
     void removeCurve(valueType type, int harmonic, int frequency);
+    bool hasCurvesOf(const QuvixSensor* sensor) const;
     // The title of a curve of the active sensor showing `quantity` at its
     // enabled frequency `frequency`; empty without an active sensor or
     // without that frequency, when there is nothing the curve could be
@@ -253,7 +255,10 @@ protected:
     int m_displayedFrequency = 0;
     QPointer<BaseScan> m_currentScan;
     QPointer<BaseScan> m_heldScan;
+    // True while the scan of the sensor shown is this tab's and records:
+    // m_currentScan then. The tab's other recordings are in m_tabScans too.
     bool m_scanRunning = false;
+    TabScans m_tabScans;
     // True while a scan of a sensor no longer chosen in the list ends.
     bool m_otherSensorFinished = false;
     bool m_activityValue = false;
@@ -386,6 +391,19 @@ private:
     void letGoOfAbsentSensor();
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
+    // The controls take up this tab's scan on `sensor`, the sensor about to
+    // be shown; a scan of the tab on the sensor shown until now records on
+    // out of their way until its sensor is chosen again.
+    void followScanOf(QuvixSensor& sensor);
+    // What a scan of this tab that ended on a sensor not shown leaves: the
+    // computer kept awake only for the user's scans still recording.
+    void forgetEndedScan(const BaseScan* scan);
+    // Binds `sensor` as the list's choice would, without the list's own
+    // signals (they would bind it a second time).
+    void showSensorQuietly(QuvixSensor* sensor);
+    // The automatic start on the sensor shown, unless nobody could be asked
+    // what it lacks.
+    void startAutomatically(QuvixSensor& sensor);
     int watchedFrequency(int requested) const;
     void askTriggerAutosaveTarget();
     void showTriggerCurves(valueType startId, valueType stopId);

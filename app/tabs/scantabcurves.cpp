@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 
+#include <algorithm>
+
 void scanTab::curveDisplayControl(bool drawRemove, valueType type, int harmonic, int frequency)
 {
     if (!drawRemove) {
@@ -80,4 +82,10 @@ void scanTab::removeCurve(valueType type, int harmonic, int frequency)
 void scanTab::harmonicSelected(bool drawRemove, valueType type, int harmonic, int frequency)
 {
     curveDisplayControl(drawRemove, type, harmonic, frequency);
+}
+
+bool scanTab::hasCurvesOf(const QuvixSensor* sensor) const
+{
+    return sensor && std::any_of(m_curveRecords.cbegin(), m_curveRecords.cend(),
+                                 [sensor](const CurveRecord* record) { return record->sensor == sensor; });
 }
