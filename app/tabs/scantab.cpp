@@ -923,7 +923,8 @@ void scanTab::startScan()
     sensor->saveSettings();
     m_startedSensors.append(sensor);
 
-    if (m_curveRecords.isEmpty()) {
+    turnCurvesToActiveSensor();
+    if (!hasCurvesOf(sensor)) {
         meterCheckBox(0)->setChecked(true);
         viewHarmonicWidget(0);
         m_harmonicBox->hide();

@@ -199,6 +199,11 @@ protected:
     void removeAllCurves();
     void removeCurve(valueType type, int harmonic, int frequency);
     bool hasCurvesOf(const QuvixSensor* sensor) const;
+    // The plot follows a scan starting on the active sensor: where that
+    // sensor has no curve yet, the curves of sensors no scan of this tab
+    // records on any more give way to the same quantities of this one (those
+    // it measures). Curves of scans still recording stay.
+    void turnCurvesToActiveSensor();
     // The title of a curve of the active sensor showing `quantity` at its
     // enabled frequency `frequency`; empty without an active sensor or
     // without that frequency, when there is nothing the curve could be
@@ -438,6 +443,8 @@ private:
 
 // The frequency text of the sensor controls: MHz from 1 MHz up, else kHz.
 QString frequencyText(double megahertz, bool wholeKilohertz = false);
+// Harmonics the sensor measures at its n-th enabled frequency.
+int harmonicsOfEnabledFrequency(const QuvixSensor& sensor, int n);
 // The two-component quantity a component curve belongs to (a gamma, impedance,
 // current or voltage part to its polar or complex quantity); any other id
 // stands for itself.

@@ -155,6 +155,7 @@ void scanTab::askTriggerAutosaveTarget()
 // for this sensor.
 void scanTab::showTriggerCurves(valueType startId, valueType stopId)
 {
+    turnCurvesToActiveSensor();
     if (hasCurvesOf(m_activeSensor))
         return;
     curveDisplayControl(true, startId, 0, m_displayedFrequency);
