@@ -203,7 +203,9 @@ scanTab::~scanTab()
 void scanTab::buildPlot()
 {
     m_form->dispLayout->addWidget(m_plot);
-    m_plot->setMinimumSize(10, 10);
+    // As narrow as the window makes it, but never lower than its axis title
+    // and legend stay readable in (AcquisitionPlot::minimumSizeHint).
+    m_plot->setMinimumSize(10, 0);
     m_plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (s)"));
     m_plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Measurements"));
 
@@ -1207,6 +1209,12 @@ void scanTab::resetEnergy()
         m_activeSensor->resetEnergy();
     if (m_currentScan)
         m_currentScan->resetEnergy();
+}
+
+void scanTab::setCurvesPerQuantity(int curves)
+{
+    // Built as the tab's own plot in the constructor.
+    static_cast<AcquisitionPlot*>(m_plot)->setCurvesPerQuantity(curves);
 }
 
 void scanTab::removeAllCurves()

@@ -198,6 +198,9 @@ protected:
     void releaseCurrentScan();
     void removeAllCurves();
     void removeCurve(valueType type, int harmonic, int frequency);
+    // Each quantity drawn takes `curves` curves, each with its legend entry;
+    // the plot keeps room for them.
+    void setCurvesPerQuantity(int curves);
     bool hasCurvesOf(const QuvixSensor* sensor) const;
     // The plot follows a scan starting on the active sensor: where that
     // sensor has no curve yet, the curves of sensors no scan of this tab
