@@ -28,6 +28,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -262,8 +263,13 @@ TEST(TimeTrendAutoStart, ARecordingEndedByItsSensorsLongAbsenceLeavesTheTabIdle)
     ASSERT_FALSE(waiting.isNull());
     ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->scanState() == 2; }, waitLimitMs));
 
+    QSignalSpy said(&tab, &scanTab::statusMessage);
     control.setAttached("AW-1", 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.isNull() || waiting->isFinished(); }, waitLimitMs));
+    // Its events were saved as they ended: nothing is left for Save File.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, waitLimitMs));
+    EXPECT_TRUE(said.last().at(0).toString().contains(QStringLiteral("nothing more to save")))
+        << said.last().at(0).toString().toStdString();
     control.setAttached("AW-1", 1);
     Ui_scanTab& form = tab.form();
     ASSERT_TRUE(
