@@ -182,7 +182,7 @@ TEST_F(SensorWorkerTest, AChoiceDropsTheOpenSensorBeforeAnyLaterSend)
     ASSERT_EQ(heard.openedSerial, "QX1");
     const QByteArray before = sensors.memory("a");
     worker->setPollPaused(true);
-    QMetaObject::invokeMethod(worker, [this] { worker->chooseSensor("QX2"); });
+    ThreadHandOver::post(worker, [this] { worker->chooseSensor("QX2"); });
     Sensor edited = heard.record;
     edited.setNetwork(false, 1, 0xC0000263, 0xFFFFFF00, 0xC0000201, 0xC0000201);
     send(*heard.opened, edited);
