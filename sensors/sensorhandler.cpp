@@ -7,6 +7,7 @@
 #include "sensors/quvixsensorweb.h"
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorlibraries.h"
+#include "sensors/websensordetailsreader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -54,6 +55,7 @@ SensorHandler* SensorHandler::getInstance()
 SensorHandler::SensorHandler()
     : m_pollTimer(new QTimer(this))
     , m_discoveryTimer(new QTimer(this))
+    , m_detailsReader(new WebSensorDetailsReader(this))
 {
     m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     m_discoveryTimer->setObjectName(QStringLiteral("discoveryTimer"));
@@ -117,6 +119,7 @@ void SensorHandler::stopSensors()
     }
     m_loopThreads.clear();
     joinConnectionWorkers();
+    m_detailsReader->stop();
     m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)

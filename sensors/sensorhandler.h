@@ -22,6 +22,7 @@ class QThread;
 class QUdpSocket;
 class QuvixSensor;
 class quvixSensorWeb;
+class WebSensorDetailsReader;
 
 // The serial of a network sensor seen or opened, with its host address.
 using DetectedSensor = QPair<QString, QHostAddress>;
@@ -33,8 +34,9 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // the process: a USB sensor's object is kept for its return, a network
 // sensor's object is parked on the waiting list and reopened when it returns.
 // Polls the USB driver library every second and repeats network discovery
-// every 15 s while network scanning is on. Every sensor loop and connection
-// worker it starts ends before the application object does (stopSensors).
+// every 15 s while network scanning is on. Every sensor loop, connection
+// worker and details read it starts ends before the application object does
+// (stopSensors).
 class SensorHandler : public QObject
 {
     Q_OBJECT
@@ -69,6 +71,9 @@ public:
     void connectUsbSensor(const QString& serial);
     // The USB sensors the user disconnected that are still plugged in.
     QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
+    // Reads the details of network sensors that are not connected; a child
+    // of the handler, stopped with the sensors.
+    WebSensorDetailsReader& detailsReader() { return *m_detailsReader; }
     // Discovery handles at most this many replies per round, and lists at
     // most as many network sensors as the network library can open; past
     // either bound it still handles the replies of remembered sensors.
@@ -160,6 +165,7 @@ private:
     // Children named "pollTimer" and "discoveryTimer".
     QTimer* m_pollTimer;
     QTimer* m_discoveryTimer;
+    WebSensorDetailsReader* m_detailsReader;
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
     UserDisconnectedUsbSensors m_userDisconnectedUsb;

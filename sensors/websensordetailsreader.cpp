@@ -1,0 +1,57 @@
+#include "sensors/websensordetailsreader.h"
+
+#include <utility>
+
+WebSensorDetailsReader::WebSensorDetailsReader(QObject* parent)
+    : QObject(parent)
+{
+}
+
+WebSensorDetailsReader::~WebSensorDetailsReader()
+{
+    stop();
+}
+
+void WebSensorDetailsReader::read(const QUrl& url)
+{
+    if (m_stopped)
+        return;
+    if (m_reading)
+        m_next = url;
+    else
+        startReading(url);
+}
+
+void WebSensorDetailsReader::stop()
+{
+    m_stopped = true;
+    m_next.clear();
+    // What the worker posts is dropped with this object, or handled later
+    // as a read nobody waits for.
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+void WebSensorDetailsReader::startReading(const QUrl& url)
+{
+    // The last worker has posted its result, so it has ended or is about to.
+    if (m_worker.joinable())
+        m_worker.join();
+    m_reading = true;
+    m_worker = std::thread([this, url] {
+        const WebSensorDetails details = WebSensorDetails::read(url);
+        QMetaObject::invokeMethod(
+            this, [this, url, details] { readDone(url, details); }, Qt::QueuedConnection);
+    });
+}
+
+void WebSensorDetailsReader::readDone(const QUrl& url, const WebSensorDetails& details)
+{
+    m_reading = false;
+    // Started before the news goes out, so that a read asked for on hearing
+    // it waits its turn.
+    const QUrl next = std::exchange(m_next, QUrl());
+    if (!next.isEmpty() && !m_stopped)
+        startReading(next);
+    emit detailsRead(url, details);
+}
