@@ -27,6 +27,10 @@ public:
     void read(const QUrl& url);
     // Waits for the read under way and reads nothing more.
     void stop();
+    // Waits for a read of that sensor under way, and drops a wish to read it
+    // again: the network library opens an address for one user at a time,
+    // so a read would make a connection to it fail as busy.
+    void finishReading(const QUrl& url);
 
 signals:
     // On the GUI thread, once for each read done.
@@ -37,7 +41,8 @@ private:
     void readDone(const QUrl& url, const WebSensorDetails& details);
 
     std::thread m_worker;
-    bool m_reading = false;
+    // The address the worker reads; empty when it reads none.
+    QUrl m_reading;
     QUrl m_next;
     bool m_stopped = false;
 };

@@ -537,6 +537,7 @@ void addNetworkSensorDialog::attemptConnection()
 
 void addNetworkSensorDialog::connectToSensor(QUrl url)
 {
+    m_handler->detailsReader().finishReading(url);
     // The handler's signals rebuild the table before this returns.
     const int result = connectWebSensor(url, true);
     m_ui->statuslabel->setText(connectionResultText(result));

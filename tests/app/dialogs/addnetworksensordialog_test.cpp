@@ -188,7 +188,8 @@ protected:
 
     // Clicks the serial's row until its details show `status`: a discovery
     // reply arriving meanwhile rebuilds the table and clears the details.
-    bool select(const QString& serial, const QString& status, const QString& kind = QString())
+    bool select(const QString& serial, const QString& status, const QString& kind = QString(),
+                int timeoutMs = 20000)
     {
         return QTest::qWaitFor(
             [&] {
@@ -199,7 +200,7 @@ protected:
                 QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell);
                 return text("statuslabel") == status;
             },
-            20000);
+            timeoutMs);
     }
 
     // Keys reach the dialog's focus only while it is the active window.
@@ -951,23 +952,32 @@ TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
 }
 
-// A sensor whose address does not answer holds no window: the panel says it
-// is reading, and shows what it read once the read ends.
+// A sensor whose address is slow to answer holds no window: the panel says
+// it is reading, and shows what it read once the read ends.
 TEST_F(AddNetworkSensorDialogTest, DetailsAreReadWithoutHoldingTheWindow)
 {
     quvixsim::WebSensorFaults slow;
     slow.replyDelayMs = 1500;
     netB.server.setFaults(slow);
     open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-B"}); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, goneSerial}); }, 20000));
     const EventLoopGap gap;
     ASSERT_TRUE(select("NET-B", "Reading details..."));
     EXPECT_TRUE(text("serial").isEmpty());
     EXPECT_EQ(connectButton()->text(), "Connect");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return text("statuslabel") == "Not Connected"; }, 60000));
+    EXPECT_TRUE(select("NET-B", "Not Connected", QString(), 60000));
     EXPECT_EQ(text("serial"), "NET-B");
     EXPECT_EQ(text("frequencies"), "[ 13.56, 27.12 ]");
     EXPECT_LT(gap.longest(), slow.replyDelayMs);
+
+    // Connected while a read of it runs, it is not found busy.
+    ASSERT_TRUE(select(goneSerial, "Not available"));
+    netB.server.clearRequests();
+    ASSERT_TRUE(select("NET-B", "Reading details..."));
+    ASSERT_TRUE(netB.server.waitForRequests(1, 20000));
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_EQ(text("statuslabel"), "Connected.");
+    EXPECT_NE(handler->findSensor("NET-B"), nullptr);
 }
 
 // A second device answering with a connected sensor's serial does not take
