@@ -2,6 +2,7 @@
 
 #include "sensors/userdisconnectedusbsensors.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -79,6 +80,9 @@ public:
     // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
+    // A remembered sensor whose answer did not come for this many discovery
+    // rounds in a row is opened at its remembered address.
+    static constexpr int silentRoundsBeforeDirectOpen = 3;
     // How long a USB sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
     // Ends every sensor loop and waits for its thread and for every open
@@ -150,6 +154,8 @@ private:
     void emitUnavailable();
     QStringList connectedSerials() const;
     void sendDiscoveryRequests(quint16 replyPort);
+    // At the start of a discovery round.
+    void openRememberedSensorsLongSilent();
     // Reads one datagram: true when it was a sensor's reply and handled.
     // anySensor false: only the reply of a remembered sensor is handled.
     bool handleDiscoveryReply(bool anySensor);
@@ -180,6 +186,10 @@ private:
     int m_repliesThisRound = 0;
     // The remembered sensors with their hosts, as the round began.
     QVector<DetectedSensor> m_rememberedSensors;
+    // Rounds in a row each remembered sensor that is not connected has not
+    // answered, since it last answered or was opened at its address.
+    QHash<QString, int> m_silentRounds;
+    bool m_roundBegun = false;
     QStringList m_unavailable;
     QStringList m_withoutConnection;
     std::list<std::thread> m_connectionWorkers;
