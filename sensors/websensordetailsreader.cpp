@@ -2,6 +2,7 @@
 
 #include "sensors/ipv4text.h"
 
+#include <algorithm>
 #include <utility>
 
 WebSensorDetailsReader::WebSensorDetailsReader(QObject* parent)
@@ -16,22 +17,25 @@ WebSensorDetailsReader::~WebSensorDetailsReader()
 
 void WebSensorDetailsReader::read(const QUrl& url)
 {
-    if (m_stopped)
+    // A read of it under way gives its details soon enough.
+    if (m_stopped || readOf(url) != m_reads.end())
         return;
-    if (!m_reading.isEmpty())
-        m_next = url;
-    else
+    if (static_cast<int>(m_reads.size()) < maxReadsAtOnce)
         startReading(url);
+    else
+        m_next = url;
 }
 
 void WebSensorDetailsReader::stop()
 {
     m_stopped = true;
     m_next.clear();
-    // What the worker posts is dropped with this object, or handled later
-    // as a read nobody waits for.
-    if (m_worker.joinable())
-        m_worker.join();
+    // What the workers post is dropped with this object, or handled later as
+    // reads nobody waits for.
+    for (Read& read : m_reads) {
+        if (read.worker.joinable())
+            read.worker.join();
+    }
 }
 
 void WebSensorDetailsReader::finishReading(const QUrl& url)
@@ -39,17 +43,21 @@ void WebSensorDetailsReader::finishReading(const QUrl& url)
     if (isSameSensorAddress(m_next, url))
         m_next.clear();
     // Its result comes all the same, after the wait.
-    if (isSameSensorAddress(m_reading, url) && m_worker.joinable())
-        m_worker.join();
+    const auto read = readOf(url);
+    if (read != m_reads.end() && read->worker.joinable())
+        read->worker.join();
+}
+
+std::list<WebSensorDetailsReader::Read>::iterator WebSensorDetailsReader::readOf(const QUrl& url)
+{
+    return std::find_if(m_reads.begin(), m_reads.end(),
+                        [&url](const Read& read) { return isSameSensorAddress(read.url, url); });
 }
 
 void WebSensorDetailsReader::startReading(const QUrl& url)
 {
-    // The last worker has posted its result, so it has ended or is about to.
-    if (m_worker.joinable())
-        m_worker.join();
-    m_reading = url;
-    m_worker = std::thread([this, url] {
+    m_reads.push_back({url, std::thread()});
+    m_reads.back().worker = std::thread([this, url] {
         const WebSensorDetails details = WebSensorDetails::read(url);
         QMetaObject::invokeMethod(
             this, [this, url, details] { readDone(url, details); }, Qt::QueuedConnection);
@@ -58,11 +66,17 @@ void WebSensorDetailsReader::startReading(const QUrl& url)
 
 void WebSensorDetailsReader::readDone(const QUrl& url, const WebSensorDetails& details)
 {
-    m_reading.clear();
+    // The worker has posted this, its last act, so it has ended or is about to.
+    const auto done = readOf(url);
+    if (done != m_reads.end()) {
+        if (done->worker.joinable())
+            done->worker.join();
+        m_reads.erase(done);
+    }
     // Started before the news goes out, so that a read asked for on hearing
     // it waits its turn.
     const QUrl next = std::exchange(m_next, QUrl());
     if (!next.isEmpty() && !m_stopped)
-        startReading(next);
+        read(next);
     emit detailsRead(url, details);
 }

@@ -293,6 +293,7 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
         m_ui->b_disconnectUSB->setVisible(connected);
     } else {
         m_ui->urlEdit->setText(addressShownFor(*serialItem));
+        m_addressOfRow = true;
         m_ui->label->setEnabled(true);
         m_ui->urlEdit->setEnabled(true);
         m_ui->b_disconnectUSB->hide();
@@ -308,12 +309,14 @@ void addNetworkSensorDialog::showNoSensor()
     m_ui->connectButton->hide();
     m_ui->autoCheckBox->hide();
     m_ui->b_disconnectUSB->hide();
-    // The address box no longer stands for a USB sensor.
-    if (!m_ui->urlEdit->isEnabled()) {
+    // The address box no longer stands for the row's sensor; an address
+    // the user typed stays.
+    if (!m_ui->urlEdit->isEnabled() || m_addressOfRow) {
         m_ui->urlEdit->clear();
         m_ui->label->setEnabled(true);
         m_ui->urlEdit->setEnabled(true);
     }
+    m_addressOfRow = false;
 }
 
 QString addNetworkSensorDialog::addressShownFor(const QTableWidgetItem& serialItem)
@@ -477,6 +480,7 @@ void addNetworkSensorDialog::setUpManualConnect()
 {
     // The button acts on the typed address now: the panel no longer names
     // the row's sensor, nor does the row stay current.
+    m_addressOfRow = false;
     if (m_ui->sensorTable->currentRow() >= 0)
         m_ui->sensorTable->setCurrentItem(nullptr);
     showNoSensor();

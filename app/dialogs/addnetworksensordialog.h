@@ -112,6 +112,9 @@ private:
     QString m_selectedSerial;
     // The address whose details the panel waits for; empty when none.
     QUrl m_readingUrl;
+    // Whether the address box shows the current row's address, rather than
+    // one the user typed.
+    bool m_addressOfRow = false;
     QSignalMapper* m_removeMapper = nullptr;
     bool m_discoveryResumed = false;
 };

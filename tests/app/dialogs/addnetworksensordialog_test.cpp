@@ -339,7 +339,6 @@ TEST_F(AddNetworkSensorDialogTest, SelectingARowShowsItsAddressAndDetails)
     EXPECT_EQ(text("statuslabel"), "Connected Locally");
 
     // Not connected: asked, never configured.
-    netB.server.clearRequests();
     ASSERT_TRUE(select("NET-B", "Not Connected"));
     EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
     EXPECT_TRUE(urlEdit()->isEnabled());
@@ -913,6 +912,9 @@ TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
     ASSERT_EQ(connectButton()->text(), "Connect");
     ASSERT_TRUE(press(connectButton()));
     EXPECT_NE(handler->findSensor("NET-B"), nullptr);
+    // The table was rebuilt: no row is current, and nothing names one.
+    EXPECT_EQ(table()->currentRow(), -1);
+    EXPECT_TRUE(urlEdit()->text().isEmpty()) << urlEdit()->text().toStdString();
 
     ASSERT_TRUE(tabTo(urlEdit()));
     QTest::keyClicks(urlEdit(), "http://192.0.2.2/");
