@@ -109,10 +109,16 @@ addNetworkSensorDialog::addNetworkSensorDialog(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &addNetworkSensorDialog::okClicked);
-    // However the current row moves (keys, click, a rebuilt table), the
-    // panel and the buttons follow it.
+    // However the current row moves (keys, click, focus, a rebuilt table),
+    // the panel and the buttons follow it, and it is the one row
+    // highlighted: Ctrl with the arrows or focus moves it without a
+    // highlight of its own.
+    m_ui->sensorTable->setSelectionMode(QAbstractItemView::SingleSelection);
     connect(m_ui->sensorTable, &QTableWidget::currentCellChanged, this,
             [this](int row, int column, int previousRow, int /*previousColumn*/) {
+                const QTableWidgetItem* current = m_ui->sensorTable->item(row, 0);
+                if (current && !current->isSelected())
+                    m_ui->sensorTable->selectRow(row);
                 if (row != previousRow)
                     sensorSelected(row, column);
             });

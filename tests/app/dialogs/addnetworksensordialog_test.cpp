@@ -906,6 +906,14 @@ TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
     activate();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, goneSerial}); }, 20000));
 
+    // Ctrl with an arrow moves the current row as well: it is the one row
+    // highlighted.
+    ASSERT_TRUE(reach(usbSerial, "Connected Locally"));
+    QTest::keyClick(table(), Qt::Key_Up, Qt::ControlModifier);
+    const QModelIndexList highlighted = table()->selectionModel()->selectedRows();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(highlighted.front().row(), table()->currentRow());
+
     ASSERT_TRUE(reach("NET-B", "Not Connected"));
     EXPECT_EQ(text("serial"), "NET-B");
     EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
