@@ -100,6 +100,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     // destroyed: scans keep its pointer to read their CSV columns.
     displaySettings_ = keepForTheWholeRun(new DisplaySettings());
     scanHandler_ = ScanHandler::getInstance();
+    fileTasks_->claimNamesIn(&scanHandler_->fileNameClaims());
     // No parent: the tab widget takes it when it is inserted.
     timeTrend_ = new timeTrendScanTab(displaySettings_);
     timeResolved_ = new timeResolvedScanTab(displaySettings_);
@@ -435,7 +436,17 @@ void MainWindow::showConnectionState(int sensorCount)
 
 void MainWindow::updateSoftware()
 {
-    QDesktopServices::openUrl(QUrl(softwareDownloadPage));
+    if (QDesktopServices::openUrl(QUrl(softwareDownloadPage)))
+        return;
+    // Qt gives the reason on standard error only: the user is told where
+    // the page is, in a text that can be copied.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Update Software"),
+                    QStringLiteral("No web browser could be started to show the software download page:\n%1\n"
+                                   "Open it in a browser to get the latest version.")
+                        .arg(softwareDownloadPage),
+                    QMessageBox::Ok, this);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
 }
 
 void MainWindow::displayHelp()
@@ -519,6 +530,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     fileTasks_->dropReads();
     if (fileTasks_->isWriting()) {
         closingAfterWrites_ = true;
+        event->ignore();
+        return;
+    }
+    // Only once the writes have ended is it known which scans they left
+    // without a file.
+    if (!endRequested_ && !userAgreesToLoseScans()) {
+        closingAfterWrites_ = false;
         event->ignore();
         return;
     }

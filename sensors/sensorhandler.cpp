@@ -124,12 +124,17 @@ void SensorHandler::stopSensors()
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
-    joinConnectionWorkers();
-    m_detailsReader->stop();
     m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
+    // Registered and autosaved before the wait for opens under way: the open
+    // of a slow sensor may take the network library's time-outs, and the
+    // program may not be given that long.
+    QCoreApplication::sendPostedEvents();
+    joinConnectionWorkers();
+    m_detailsReader->stop();
+    // What those opens report: a sensor one brought in is closed again.
     QCoreApplication::sendPostedEvents();
 }
 
@@ -218,7 +223,7 @@ void SensorHandler::registerUsbSensor(int handle, const QString& serial)
         }
     }
     if (sensor) {
-        m_disconnected.removeOne(sensor);
+        m_disconnected.removeAll(sensor);
         sensor->reconnect(handle);
     } else {
         sensor = new QuvixSensor(handle, QString(), serial);
@@ -250,11 +255,34 @@ void SensorHandler::connectUsbSensor(const QString& serial)
 {
     if (!m_userDisconnectedUsb.contains(serial))
         return;
+    if (usbLoopRuns(serial)) {
+        // The user's close has not ended its last read yet: the object joins
+        // a new loop only once the old one has let go of it (loopEnded).
+        if (!m_connectsAfterLoopEnd.contains(serial))
+            m_connectsAfterLoopEnd.append(serial);
+        return;
+    }
     const int handle = m_userDisconnectedUsb.take(serial);
     if (handle > 0)
         registerUsbSensor(handle, serial);
     else
         emit sensorsDetected();
+}
+
+bool SensorHandler::usbLoopRuns(const QString& serial) const
+{
+    for (const QuvixSensor* sensor : m_disconnected) {
+        if (sensor->serialNumber() == serial && sensor->thread() != thread())
+            return true;
+    }
+    return false;
+}
+
+void SensorHandler::loopEnded(QuvixSensor* sensor)
+{
+    // Decided anew: the sensor may have been unplugged while it waited.
+    if (m_connectsAfterLoopEnd.removeAll(sensor->serialNumber()) > 0)
+        connectUsbSensor(sensor->serialNumber());
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()
@@ -280,6 +308,7 @@ void SensorHandler::startWorkerThread(QuvixSensor* sensor)
     wireToScanRegistry(sensor);
     connect(sensor, &QuvixSensor::MonitoringUpdate, this, &SensorHandler::MonitoringDataUpdate);
     connect(thread, &QThread::started, sensor, &QuvixSensor::process);
+    connect(thread, &QThread::finished, this, [this, sensor] { loopEnded(sensor); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
@@ -323,7 +352,8 @@ void SensorHandler::SensorDisconnected(QuvixSensor* sensor)
     disconnect(sensor, nullptr, this, nullptr);
     unwireFromScanRegistry(sensor);
     if (!qobject_cast<quvixSensorWeb*>(sensor)) {
-        m_disconnected.append(sensor);
+        if (!m_disconnected.contains(sensor))
+            m_disconnected.append(sensor);
         return;
     }
     m_connectedAddresses.removeAll(RememberedNetworkSensors::addressTextOfUrl(sensor->address()));

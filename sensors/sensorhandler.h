@@ -68,7 +68,9 @@ public:
     // it is unplugged (plugged in again, it connects as any arrival).
     void disconnectUsbSensor(QuvixSensor* sensor);
     // Connects a USB sensor the user disconnected again, at once when the
-    // driver has handed it out, else at the next poll.
+    // driver has handed it out, else at the next poll. While the loop it
+    // had has not ended yet (a read under way), the sensor stays among
+    // userDisconnectedUsbSensors and is connected as soon as that loop ends.
     void connectUsbSensor(const QString& serial);
     // The USB sensors the user disconnected that are still plugged in.
     QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
@@ -85,10 +87,10 @@ public:
     static constexpr int silentRoundsBeforeDirectOpen = 3;
     // How long a USB sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
-    // Ends every sensor loop and waits for its thread and for every open
-    // under way on a connection worker, then finishes every
+    // Ends every sensor loop and waits for its thread, finishes every
     // sensor's scan and delivers what the sensors announced, so that the
-    // scan handler registers and autosaves each measurement scan. Runs when
+    // scan handler registers and autosaves each measurement scan; then waits
+    // for every open under way on a connection worker. Runs when
     // the application's event loop ends and, where it never ran, as the
     // application object is destroyed; no loop starts afterwards. GUI thread.
     void stopSensors();
@@ -142,6 +144,12 @@ private:
     void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
     void finishScansOfLongGoneSensors();
+    // Whether the loop of the disconnected USB sensor of that serial still
+    // runs (its object not back on this thread).
+    bool usbLoopRuns(const QString& serial) const;
+    // The sensor's loop thread has finished: a Connect that waited for it
+    // goes ahead.
+    void loopEnded(QuvixSensor* sensor);
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);
@@ -175,6 +183,9 @@ private:
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
     UserDisconnectedUsbSensors m_userDisconnectedUsb;
+    // Serials of user-disconnected USB sensors asked to connect again while
+    // their last loop still ran.
+    QStringList m_connectsAfterLoopEnd;
     QVector<DetectedSensor> m_detected;
     QList<QuvixSensor*> m_waiting;
     QList<QuvixSensor*> m_network;

@@ -603,6 +603,10 @@ void addNetworkSensorDialog::connectUsbSensor()
 {
     // The handler's signals rebuild the table.
     m_handler->connectUsbSensor(m_selectedSerial);
+    // Still disconnected: the sensor's last reading is under way, and it
+    // connects once that has ended.
+    if (m_handler->userDisconnectedUsbSensors().contains(m_selectedSerial))
+        m_ui->statuslabel->setText(QStringLiteral("Connecting once its last reading has ended"));
 }
 
 void addNetworkSensorDialog::removeRememberedSensor(QString serial)

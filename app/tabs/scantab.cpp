@@ -860,7 +860,8 @@ void scanTab::setScanControlsEnabled(bool idle)
 
 void scanTab::startScan()
 {
-    if (!sensorStillThere() || !entriesAccepted(QList<NumberField>{durationField()} + ionFluxFields()))
+    if (!sensorStillThere() ||
+        !entriesAccepted(QList<NumberField>{durationField()} + boxFields() + ionFluxFields()))
         return;
     QuvixSensor* sensor = m_activeSensor;
     const int rate = m_rateWidget->rate();
@@ -1025,6 +1026,18 @@ QList<NumberField> scanTab::ionFluxFields() const
     return {NumberField(*m_form->ifResistance, QStringLiteral("Resistance"), QStringLiteral("Ohm")),
             NumberField(*m_form->ifVoltDrop, QStringLiteral("Voltage Drop"), QStringLiteral("V")),
             NumberField(*m_form->ifEArea, QStringLiteral("Electrode Area"), QStringLiteral("m²"))};
+}
+
+QList<NumberField> scanTab::boxFields() const
+{
+    QList<NumberField> fields;
+    auto* rate = qobject_cast<QAbstractSpinBox*>(m_rateWidget->part(2));
+    if (rate && rate->isEnabled())
+        fields.append(NumberField(*rate, QStringLiteral("Sample Rate"), QStringLiteral("ms")));
+    if (!m_form->thresholdSpin->isHidden())
+        fields += {NumberField(*m_form->thresholdSpin, QStringLiteral("Threshold"), QStringLiteral("%")),
+                   NumberField(*m_form->trimSpin, QStringLiteral("Trim"), QStringLiteral("µs"))};
+    return fields;
 }
 
 bool scanTab::entriesAccepted(const QList<NumberField>& fields)

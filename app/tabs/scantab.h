@@ -174,6 +174,10 @@ protected:
     // end) and the ion-flux factors, in the order setIonFluxFactors takes them.
     NumberField durationField() const;
     QList<NumberField> ionFluxFields() const;
+    // The spin boxes of the base form a start reads, where they are in use:
+    // the rate typed under "Set" and the pulse monitor's threshold and trim
+    // while they are shown.
+    QList<NumberField> boxFields() const;
     // Whether every field holds a number it takes. Otherwise the first that
     // does not is shown, said with its range in a message, and given the
     // cursor: nothing is to start.

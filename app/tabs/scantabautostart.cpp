@@ -66,7 +66,7 @@ void scanTab::newAutoStart(QuvixSensor* sensor)
 
 void scanTab::autoStartConfiguration()
 {
-    if (!sensorStillThere() || !entriesAccepted(ionFluxFields()))
+    if (!sensorStillThere() || !entriesAccepted(boxFields() + ionFluxFields()))
         return;
     if (m_frequencyButtons->buttons().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Auto Start"),

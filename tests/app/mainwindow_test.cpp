@@ -269,6 +269,35 @@ TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
     EXPECT_FALSE(browser.opened.front().host().isEmpty());
 }
 
+// Without a browser to start, the window says where the download page is;
+// it did nothing visible, the reason going to standard error only.
+TEST_F(MainWindowTest, UpdateSoftwareWithoutABrowserSaysWhereThePageIs)
+{
+    struct NoBrowser {
+        QByteArray path = qgetenv("PATH");
+        QByteArray browser = qgetenv("BROWSER");
+        NoBrowser()
+        {
+            qputenv("PATH", "");
+            qunsetenv("BROWSER");
+            qunsetenv("DEFAULT_BROWSER");
+        }
+        ~NoBrowser()
+        {
+            qputenv("PATH", path);
+            if (!browser.isNull())
+                qputenv("BROWSER", browser);
+        }
+    } noBrowser;
+    auto window = makeWindow();
+    MessageBoxAnswers user({QMessageBox::Ok});
+    window->form().actionUpdate_Software->trigger();
+    ASSERT_EQ(user.seen().size(), 1);
+    EXPECT_EQ(user.seen()[0].title, QStringLiteral("Update Software"));
+    EXPECT_TRUE(user.seen()[0].text.contains(QStringLiteral("https://"))) << qPrintable(user.seen()[0].text);
+    EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
+}
+
 TEST_F(MainWindowTest, ConfigToolThatCannotStartIsReportedAndWindowStays)
 {
     ASSERT_FALSE(QFile::exists(QCoreApplication::applicationDirPath() + "/QuvixIPConfig"));

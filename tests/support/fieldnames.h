@@ -4,9 +4,13 @@
 // fields a user types into, chooses from or ticks (edits, spin boxes, lists,
 // combo boxes and check or radio boxes without a text of their own). A field
 // is named by the label that names it (its buddy) or, where no one label
-// does, by a name given to it on purpose; one with neither is announced by
-// the title of the group box around it ("Scan" for Wafer Lot and Wafer
-// Number alike), by its current entry or by nothing at all.
+// does, by a name given to it on purpose that is the name announced; one
+// with neither is announced by the title of the group box around it ("Scan"
+// for Wafer Lot and Wafer Number alike), by its current entry or by nothing
+// at all. A list (combo box) is announced by its current entry on this
+// platform whatever name it is given, so it needs its label. Buttons are
+// announced by their own names: none may be nameless, and two beside each
+// other may not share one ("Set" and "Set").
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -16,9 +20,11 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStringList>
+#include <QToolButton>
 #include <QWidget>
 
 namespace fieldnames {
@@ -79,6 +85,12 @@ inline QString withoutMnemonic(QString text)
     return text.remove(QRegularExpression(QStringLiteral("&(?!&)")));
 }
 
+// What a label is announced as: its own name where it has one, else its text.
+inline QString labelName(const QLabel& label)
+{
+    return label.accessibleName().isEmpty() ? withoutMnemonic(label.text()) : label.accessibleName();
+}
+
 // Each field under `root` that is not named by its label (its buddy, which
 // screen readers take as its name or label) or by a name of its own, with
 // what it is announced as instead.
@@ -89,16 +101,52 @@ inline QStringList misnamedFields(QWidget& root)
         if (!isField(*widget))
             continue;
         const QLabel* label = buddyOf(*widget);
-        const QString labelText = label ? withoutMnemonic(label->text()) : QString();
+        const QString labelText = label ? labelName(*label) : QString();
         const QString own = widget->accessibleName();
         const QString where = widget->window()->objectName() + QLatin1Char('/') + widget->objectName() +
                               QStringLiteral(" (") + QString::fromLatin1(widget->metaObject()->className()) +
                               QStringLiteral(")");
+        const QString announced = fallbackName(*widget);
         if (!own.isEmpty() && label && own != labelText)
             misnamed.append(where + QStringLiteral(": \"%1\", not its label's \"%2\"").arg(own, labelText));
-        else if (own.trimmed().isEmpty() && labelText.trimmed().isEmpty())
-            misnamed.append(where +
-                            QStringLiteral(": \"%1\", from no label of its own").arg(fallbackName(*widget)));
+        else if (labelText.trimmed().isEmpty() && (own.trimmed().isEmpty() || announced != own))
+            misnamed.append(where + QStringLiteral(": \"%1\", from no label of its own").arg(announced));
+    }
+    return misnamed;
+}
+
+// A push or tool button of the program's own; Qt's parts (named "qt_...")
+// name themselves where they are shown.
+inline bool isCommandButton(const QWidget& widget)
+{
+    return (qobject_cast<const QPushButton*>(&widget) || qobject_cast<const QToolButton*>(&widget)) &&
+           !widget.objectName().startsWith(QLatin1String("qt_")) && !insideOf(widget, isComposite);
+}
+
+// Each push or tool button under `root` that is announced by no name, or by
+// the name of another button beside it.
+inline QStringList misnamedButtons(QWidget& root)
+{
+    QStringList misnamed;
+    for (QAbstractButton* button : root.findChildren<QAbstractButton*>()) {
+        if (!isCommandButton(*button))
+            continue;
+        const QString name = fallbackName(*button);
+        const QString where = button->window()->objectName() + QLatin1Char('/') + button->objectName() +
+                              QStringLiteral(" (") + QString::fromLatin1(button->metaObject()->className()) +
+                              QStringLiteral(")");
+        if (name.trimmed().isEmpty()) {
+            misnamed.append(where + QStringLiteral(": announced by no name"));
+            continue;
+        }
+        for (QAbstractButton* other :
+             button->parentWidget()->findChildren<QAbstractButton*>(QString(), Qt::FindDirectChildrenOnly)) {
+            if (other != button && isCommandButton(*other) && fallbackName(*other) == name) {
+                misnamed.append(where +
+                                QStringLiteral(": \"%1\", as %2 beside it").arg(name, other->objectName()));
+                break;
+            }
+        }
     }
     return misnamed;
 }
@@ -109,8 +157,7 @@ inline QWidget* fieldNamed(QWidget& root, const QString& name)
 {
     for (QWidget* widget : root.findChildren<QWidget*>()) {
         const QLabel* label = buddyOf(*widget);
-        if (isField(*widget) &&
-            (widget->accessibleName() == name || (label && withoutMnemonic(label->text()) == name)))
+        if (isField(*widget) && (widget->accessibleName() == name || (label && labelName(*label) == name)))
             return widget;
     }
     return nullptr;

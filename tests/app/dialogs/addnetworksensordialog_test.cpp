@@ -645,6 +645,28 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConn
     EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
 }
 
+// Connect comes while the sensor's loop still waits in the read its
+// disconnection interrupted (a driver's read that blocks): the hub says it
+// connects once that read has ended, and so it does.
+TEST_F(AddNetworkSensorDialogTest, UsbConnectDuringTheLastReadConnectsOnceThatReadHasEnded)
+{
+    open();
+    ASSERT_TRUE(select(usbSerial, "Connected Locally"));
+    // Bounded, as a driver's read is; long enough for the clicks below.
+    ASSERT_EQ(control.holdReads("USB-1", 10000), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld("USB-1") == 1; }, 20000));
+    QSignalSpy polls(handler->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
+    QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 2; }, 30000));
+    ASSERT_TRUE(select(usbSerial, "Disconnected"));
+
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_EQ(text("statuslabel"), "Connecting once its last reading has ended");
+    EXPECT_EQ(handler->findSensor(usbSerial), nullptr);
+    control.holdReads("USB-1", 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
+}
+
 // With every connection of the network library in use, a remembered sensor
 // that answers stays unconnected, and the status line and the hub say why.
 TEST_F(AddNetworkSensorDialogTest, RememberedSensorWithoutAFreeConnectionIsToldWhy)
