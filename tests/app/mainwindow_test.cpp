@@ -78,12 +78,44 @@ private:
     QString scheme_;
 };
 
+// Leaves the desktop no program to open a page or a file with, for as long
+// as it lives.
+struct NoDesktopOpener {
+    QByteArray path = qgetenv("PATH");
+    QByteArray browser = qgetenv("BROWSER");
+    NoDesktopOpener()
+    {
+        qputenv("PATH", "");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~NoDesktopOpener()
+    {
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+    }
+};
+
 // Reports scan activity the way an acquisition tab does.
 class ActivitySource : public QWidget
 {
     Q_OBJECT
 signals:
     void activity(bool active);
+};
+
+// The user guide, empty, beside the program for as long as it lives. The
+// test that expects no guide never runs beside those that place one
+// (CMakeLists).
+struct GuideBesideTheProgram {
+    const QString path = QCoreApplication::applicationDirPath() + "/" + userGuideFileName;
+    GuideBesideTheProgram()
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    }
+    ~GuideBesideTheProgram() { QFile::remove(path); }
 };
 
 class MainWindowTest : public ::testing::Test
@@ -238,15 +270,7 @@ TEST_F(MainWindowTest, MissingUserGuideWarns)
 
 TEST_F(MainWindowTest, UserGuideBesideTheProgramIsOpenedByTheDesktop)
 {
-    // The test that expects no guide never runs beside this one (CMakeLists).
-    const QString guide = QCoreApplication::applicationDirPath() + "/" + userGuideFileName;
-    QFile file(guide);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    struct RemoveGuide {
-        QString path;
-        ~RemoveGuide() { QFile::remove(path); }
-    } removeGuide{guide};
+    const GuideBesideTheProgram guide;
     const QString elsewhere = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QDir::tempPath())) << "the working folder is not the program folder";
 
@@ -256,7 +280,23 @@ TEST_F(MainWindowTest, UserGuideBesideTheProgramIsOpenedByTheDesktop)
     window->form().actionHelp->trigger();
     QDir::setCurrent(elsewhere);
     EXPECT_TRUE(user.seen().isEmpty());
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(guide.path)});
+}
+
+// A guide that no program can open is named in the window with its place;
+// nothing visible happened, the reason going to standard error only.
+TEST_F(MainWindowTest, UserGuideThatNoProgramOpensSaysWhereItIs)
+{
+    const GuideBesideTheProgram guide;
+    NoDesktopOpener noOpener;
+    auto window = makeWindow();
+    MessageBoxAnswers user({QMessageBox::Ok});
+    window->form().actionHelp->trigger();
+    ASSERT_EQ(user.seen().size(), 1);
+    EXPECT_EQ(user.seen()[0].title, QStringLiteral("Opening Manual"));
+    EXPECT_TRUE(user.seen()[0].text.contains(QDir::toNativeSeparators(guide.path)))
+        << qPrintable(user.seen()[0].text);
+    EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
 }
 
 TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
@@ -273,22 +313,7 @@ TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
 // it did nothing visible, the reason going to standard error only.
 TEST_F(MainWindowTest, UpdateSoftwareWithoutABrowserSaysWhereThePageIs)
 {
-    struct NoBrowser {
-        QByteArray path = qgetenv("PATH");
-        QByteArray browser = qgetenv("BROWSER");
-        NoBrowser()
-        {
-            qputenv("PATH", "");
-            qunsetenv("BROWSER");
-            qunsetenv("DEFAULT_BROWSER");
-        }
-        ~NoBrowser()
-        {
-            qputenv("PATH", path);
-            if (!browser.isNull())
-                qputenv("BROWSER", browser);
-        }
-    } noBrowser;
+    NoDesktopOpener noBrowser;
     auto window = makeWindow();
     MessageBoxAnswers user({QMessageBox::Ok});
     window->form().actionUpdate_Software->trigger();
