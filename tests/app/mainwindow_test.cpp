@@ -134,6 +134,20 @@ protected:
         return std::make_unique<MainWindow>(nullptr, std::make_unique<RecordingKeepAwake>());
     }
 
+    // Triggers `action` while the desktop has no program to open anything
+    // with: one warning under `title` names what the user is to open (its
+    // address or path) in a text of its own.
+    static void expectWarningWithoutOpener(QAction& action, const QString& title, const QString& named)
+    {
+        NoDesktopOpener noOpener;
+        MessageBoxAnswers user({QMessageBox::Ok});
+        action.trigger();
+        ASSERT_EQ(user.seen().size(), 1);
+        EXPECT_EQ(user.seen()[0].title, title);
+        EXPECT_TRUE(user.seen()[0].text.contains(named)) << qPrintable(user.seen()[0].text);
+        EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
+    }
+
     // Autosave on, into "/data/auto", titled by serial number.
     static void storeSerialAutosave()
     {
@@ -288,15 +302,9 @@ TEST_F(MainWindowTest, UserGuideBesideTheProgramIsOpenedByTheDesktop)
 TEST_F(MainWindowTest, UserGuideThatNoProgramOpensSaysWhereItIs)
 {
     const GuideBesideTheProgram guide;
-    NoDesktopOpener noOpener;
     auto window = makeWindow();
-    MessageBoxAnswers user({QMessageBox::Ok});
-    window->form().actionHelp->trigger();
-    ASSERT_EQ(user.seen().size(), 1);
-    EXPECT_EQ(user.seen()[0].title, QStringLiteral("Opening Manual"));
-    EXPECT_TRUE(user.seen()[0].text.contains(QDir::toNativeSeparators(guide.path)))
-        << qPrintable(user.seen()[0].text);
-    EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
+    expectWarningWithoutOpener(*window->form().actionHelp, QStringLiteral("Opening Manual"),
+                               QDir::toNativeSeparators(guide.path));
 }
 
 TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
@@ -313,14 +321,9 @@ TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
 // it did nothing visible, the reason going to standard error only.
 TEST_F(MainWindowTest, UpdateSoftwareWithoutABrowserSaysWhereThePageIs)
 {
-    NoDesktopOpener noBrowser;
     auto window = makeWindow();
-    MessageBoxAnswers user({QMessageBox::Ok});
-    window->form().actionUpdate_Software->trigger();
-    ASSERT_EQ(user.seen().size(), 1);
-    EXPECT_EQ(user.seen()[0].title, QStringLiteral("Update Software"));
-    EXPECT_TRUE(user.seen()[0].text.contains(QStringLiteral("https://"))) << qPrintable(user.seen()[0].text);
-    EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
+    expectWarningWithoutOpener(*window->form().actionUpdate_Software, QStringLiteral("Update Software"),
+                               QStringLiteral("https://"));
 }
 
 TEST_F(MainWindowTest, ConfigToolThatCannotStartIsReportedAndWindowStays)
