@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -57,6 +58,16 @@ const QString configToolQuestion = QStringLiteral(
     "software so it's important to make sure you're not running any scans and that all your data is saved. "
     "Once you have changed your Quvix's configuration, make sure to power cycle your Quvix and to close the "
     "sensor config tool!");
+
+// What the desktop could not open is named in the window: Qt gives the
+// reason on standard error only. The text can be copied, for the address or
+// the path it holds.
+void warnWithCopyableText(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
 
 // Long enough to be read, short enough not to outlive what it says.
 constexpr int statusMessageMilliseconds = 15000;
@@ -100,6 +111,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     // destroyed: scans keep its pointer to read their CSV columns.
     displaySettings_ = keepForTheWholeRun(new DisplaySettings());
     scanHandler_ = ScanHandler::getInstance();
+    fileTasks_->claimNamesIn(&scanHandler_->fileNameClaims());
     // No parent: the tab widget takes it when it is inserted.
     timeTrend_ = new timeTrendScanTab(displaySettings_);
     timeResolved_ = new timeResolvedScanTab(displaySettings_);
@@ -435,14 +447,24 @@ void MainWindow::showConnectionState(int sensorCount)
 
 void MainWindow::updateSoftware()
 {
-    QDesktopServices::openUrl(QUrl(softwareDownloadPage));
+    if (QDesktopServices::openUrl(QUrl(softwareDownloadPage)))
+        return;
+    warnWithCopyableText(
+        this, QStringLiteral("Update Software"),
+        QStringLiteral("No web browser could be started to show the software download page:\n%1\n"
+                       "Open it in a browser to get the latest version.")
+            .arg(softwareDownloadPage));
 }
 
 void MainWindow::displayHelp()
 {
     const QString guide = QCoreApplication::applicationDirPath() + QStringLiteral("/") + userGuideFileName;
     if (QFile::exists(guide)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+            warnWithCopyableText(this, QStringLiteral("Opening Manual"),
+                                 QStringLiteral("No program could be started to open the user guide:\n%1\n"
+                                                "Open this file with a PDF reader.")
+                                     .arg(QDir::toNativeSeparators(guide)));
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Opening Manual"),
@@ -519,6 +541,13 @@ void MainWindow::closeEvent(QCloseEvent* event)
     fileTasks_->dropReads();
     if (fileTasks_->isWriting()) {
         closingAfterWrites_ = true;
+        event->ignore();
+        return;
+    }
+    // Only once the writes have ended is it known which scans they left
+    // without a file.
+    if (!endRequested_ && !userAgreesToLoseScans()) {
+        closingAfterWrites_ = false;
         event->ignore();
         return;
     }

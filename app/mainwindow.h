@@ -5,6 +5,7 @@
 #include <QMainWindow>
 #include <QMargins>
 #include <QPointF>
+#include <QPointer>
 #include <QRectF>
 #include <QString>
 
@@ -174,6 +175,10 @@ protected:
 private:
     // The close question, when the preferences ask for it.
     bool userAgreesToClose();
+    // The question before closing lets go of listed scans that a later
+    // write left without the file they were saved to: true when there are
+    // none or the user agrees to lose them.
+    bool userAgreesToLoseScans();
     // Every other window of the program (charts, meter views, notices)
     // closes with this one, so that nothing keeps the program running.
     void closeOtherWindows();
@@ -196,13 +201,12 @@ private:
     // a name without base is asked for again, and a file that a queued
     // write will produce is asked about as the dialog asks about one on disk.
     QString askForScanFile(const QString& caption);
-    // The scan file name itself, or the one the re-enter prompt gives while
-    // it has nothing before ".dat"; empty when the user gives up.
-    QString namedScanFile(QString datPath);
     // A file a write replaced no longer holds the scans saved under it: they
     // are unsaved again, the writer's own scan file included when a later
     // queued write will replace it.
     void forgetReplacedSaves(const BaseScan* writer, int kind, const QString& fileName);
+    // The scans of the data display's top-level rows.
+    QList<BaseScan*> listedScans() const;
     // The interval selected on the data display plot, if any.
     std::optional<QwtInterval> plotInterval() const;
     // The ".dat" file and its companion CSV file (of the interval, when
@@ -265,6 +269,13 @@ private:
     bool closingAfterWrites_ = false;
     // The system asked the program to end: nobody is asked.
     bool endRequested_ = false;
+    // Scans whose saved file a later write replaced, with that file; those
+    // still unsaved and listed when the window closes are asked about.
+    struct LostFile {
+        QPointer<BaseScan> scan;
+        QString file;
+    };
+    QList<LostFile> lostFiles_;
     QList<QAction*> recentFileActions_;
     int maxRecentFiles_ = 10;
     int leftAxisCurveCount_ = 0;

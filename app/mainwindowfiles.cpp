@@ -24,6 +24,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHash>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QSettings>
@@ -228,33 +229,10 @@ void MainWindow::saveSelectedScan()
 
 QString MainWindow::askForScanFile(const QString& caption)
 {
-    QString start = savePath_;
-    while (true) {
-        const QString chosen = UserQuestions::saveFileName(this, caption, start, dataFilter);
-        if (chosen.isEmpty())
-            return QString();
-        const QString datPath = namedScanFile(ScanFileNames::scanFile(chosen));
-        if (datPath.isEmpty())
-            return QString();
-        const QStringList produced = {datPath, ScanFileNames::companionOf(datPath)};
-        if (QueuedWriteQuestion::mayReplace(this, *fileTasks_, chosen, produced, caption))
-            return datPath;
-        // Declined, as in the dialog's own question: the dialog again.
-        start = datPath;
-    }
-}
-
-QString MainWindow::namedScanFile(QString datPath)
-{
-    while (!ScanFileNames::hasBaseName(datPath)) {
-        WindowFileNamePrompt prompt;
-        const QString answer = prompt.askForNewFileName(datPath, QStringLiteral("Re-enter File name"),
-                                                        QStringLiteral("data file (*.dat)"));
-        if (answer.isEmpty())
-            return QString();
-        datPath = ScanFileNames::scanFile(answer);
-    }
-    return datPath;
+    const QString chosen = ReplaceQuestion::askForSaveFile(this, caption, savePath_, dataFilter, nullptr,
+                                                           &ScanFileNames::savedFiles,
+                                                           QueuedWriteQuestion::writesOf(fileTasks_));
+    return chosen.isEmpty() ? QString() : ScanFileNames::scanFile(chosen);
 }
 
 void MainWindow::saveScan(BaseScan& scan, const QString& datPath, const std::optional<QwtInterval>& interval)
@@ -363,7 +341,7 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
             QueuedWriteQuestion::writesOf(fileTasks_));
         const QString answer = prompt.askForNewFileName(failed.name, caption, filter);
         const QString retried = answer.isEmpty() ? QString()
-                                : scanFile       ? namedScanFile(ScanFileNames::scanFile(answer))
+                                : scanFile       ? ScanFileNames::scanFile(answer)
                                                  : ScanFileNames::exportFile(answer);
         if (!retried.isEmpty()) {
             retry(retried);
@@ -373,21 +351,60 @@ void MainWindow::retryOrReport(const ScanFileTask& task, const std::function<voi
     showNotWritten(failed.name);
 }
 
+QList<BaseScan*> MainWindow::listedScans() const
+{
+    QList<BaseScan*> scans;
+    const QTreeWidget* tree = ui_->DisplayListTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i)
+        if (auto* scan = static_cast<BaseScan*>(tree->topLevelItem(i)->data(0, ScanRole).value<void*>()))
+            scans.append(scan);
+    return scans;
+}
+
 void MainWindow::forgetReplacedSaves(const BaseScan* writer, int kind, const QString& fileName)
 {
-    QTreeWidget* tree = ui_->DisplayListTree;
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-        auto* listed = static_cast<BaseScan*>(tree->topLevelItem(i)->data(0, ScanRole).value<void*>());
-        if (!listed || listed->unsavedData || !ScanFileNames::isSameFile(listed->savedFile(), fileName))
+    for (BaseScan* listed : listedScans()) {
+        if (listed->unsavedData || !ScanFileNames::isSameFile(listed->savedFile(), fileName))
             continue;
         // Its own scan file stays its own unless a later write replaces it.
         const bool ownScanFile = listed == writer && kind == ScanFileTask::WriteDat;
         if (ownScanFile && !fileTasks_->isWritingFile(fileName, listed))
             continue;
         listed->unsavedData = true;
+        lostFiles_.append({listed, fileName});
         if (selectedScan() == listed)
             showSavedState(*listed);
     }
+}
+
+bool MainWindow::userAgreesToLoseScans()
+{
+    // Named as their rows read, which keep the name they were listed under.
+    QHash<const BaseScan*, QString> rows;
+    const QTreeWidget* tree = ui_->DisplayListTree;
+    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = tree->topLevelItem(i);
+        rows.insert(static_cast<const BaseScan*>(row->data(0, ScanRole).value<void*>()), row->text(0));
+    }
+    QStringList lost;
+    // The newest first: a scan is named with the last file it lost.
+    for (auto it = lostFiles_.crbegin(); it != lostFiles_.crend(); ++it) {
+        const BaseScan* scan = it->scan.data();
+        // Saved again or removed (Remove asked); each scan once.
+        if (!scan || !scan->unsavedData || !rows.contains(scan))
+            continue;
+        lost.append(
+            QStringLiteral("%1 (was in %2)").arg(rows.take(scan), QDir::toNativeSeparators(it->file)));
+    }
+    if (lost.isEmpty())
+        return true;
+    const auto answer = QMessageBox::question(
+        this, QStringLiteral("Quvix"),
+        QStringLiteral("A later save replaced the file these scans were saved to; their data are in no "
+                       "file now:\n%1\n\nClose and lose them?")
+            .arg(lost.join(QLatin1Char('\n'))),
+        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+    return answer == QMessageBox::Yes;
 }
 
 void MainWindow::addRecentFile(const QString& path)

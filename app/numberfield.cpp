@@ -2,9 +2,12 @@
 
 #include "views/typednumber.h"
 
+#include <QDoubleSpinBox>
 #include <QDoubleValidator>
 #include <QIntValidator>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QSpinBox>
 
 #include <cmath>
 
@@ -95,6 +98,15 @@ NumberField::NumberField(QLineEdit& edit, QString name, QString unit, Empty empt
 {
 }
 
+NumberField::NumberField(QAbstractSpinBox& box, QString name, QString unit)
+    : m_edit(box.findChild<QLineEdit*>())
+    , m_name(std::move(name))
+    , m_unit(std::move(unit))
+    , m_empty(Empty::Refused)
+    , m_box(&box)
+{
+}
+
 NumberField& NumberField::atLeast(double bottom)
 {
     m_extraBottom = std::max(m_extraBottom, bottom);
@@ -108,7 +120,7 @@ bool NumberField::isEmpty() const
 
 std::optional<double> NumberField::number() const
 {
-    return TypedNumber::read(m_edit->text(), localeOf(*m_edit),
+    return TypedNumber::read(m_edit->text(), locale(),
                              takesWholeNumbers() ? TypedNumber::Kind::Whole : TypedNumber::Kind::Decimal);
 }
 
@@ -145,7 +157,11 @@ double NumberField::value(double otherwise) const
 double NumberField::bottom() const
 {
     double bound = -std::numeric_limits<double>::infinity();
-    if (const auto* whole = qobject_cast<const QIntValidator*>(m_edit->validator()))
+    if (const auto* wholeBox = qobject_cast<const QSpinBox*>(m_box))
+        bound = wholeBox->minimum();
+    else if (const auto* decimalBox = qobject_cast<const QDoubleSpinBox*>(m_box))
+        bound = decimalBox->minimum();
+    else if (const auto* whole = qobject_cast<const QIntValidator*>(m_edit->validator()))
         bound = whole->bottom();
     else if (const auto* real = qobject_cast<const QDoubleValidator*>(m_edit->validator()))
         bound = typableBound(real->bottom(), real->decimals(), false);
@@ -159,6 +175,10 @@ double NumberField::bottom() const
 
 double NumberField::top() const
 {
+    if (const auto* wholeBox = qobject_cast<const QSpinBox*>(m_box))
+        return wholeBox->maximum();
+    if (const auto* decimalBox = qobject_cast<const QDoubleSpinBox*>(m_box))
+        return decimalBox->maximum();
     if (const auto* whole = qobject_cast<const QIntValidator*>(m_edit->validator()))
         return whole->top();
     if (const auto* real = qobject_cast<const QDoubleValidator*>(m_edit->validator()))
@@ -168,14 +188,22 @@ double NumberField::top() const
 
 bool NumberField::takesWholeNumbers() const
 {
+    if (m_box)
+        return qobject_cast<const QSpinBox*>(m_box) ||
+               qobject_cast<const QDoubleSpinBox*>(m_box)->decimals() == 0;
     return qobject_cast<const QIntValidator*>(m_edit->validator()) != nullptr;
+}
+
+QLocale NumberField::locale() const
+{
+    return m_box ? m_box->locale() : localeOf(*m_edit);
 }
 
 QString NumberField::refusal() const
 {
     if (isAcceptable())
         return QString();
-    const QLocale locale = localeOf(*m_edit);
+    const QLocale locale = this->locale();
     const QString range =
         QStringLiteral("%1 from %2 to %3%4")
             .arg(takesWholeNumbers() ? QStringLiteral("whole numbers") : QStringLiteral("numbers"),
@@ -193,10 +221,25 @@ std::optional<QString> NumberField::storedText() const
         return std::nullopt;
     if (isEmpty())
         return QString();
-    const QString stored = cForm(m_edit->text(), localeOf(*m_edit));
+    const QString stored = cForm(m_edit->text(), locale());
     if (cNumber(stored))
         return stored;
     return QString::number(*number(), 'g', 17);
+}
+
+bool NumberField::allAccepted(const QList<NumberField>& fields, QWidget* parent, const QString& consequence)
+{
+    for (const NumberField& field : fields) {
+        if (field.isAcceptable())
+            continue;
+        QMessageBox::warning(parent, field.name(),
+                             consequence.isEmpty() ? field.refusal()
+                                                   : field.refusal() + QLatin1Char('\n') + consequence);
+        field.edit().setFocus();
+        field.edit().selectAll();
+        return false;
+    }
+    return true;
 }
 
 QLocale NumberField::localeOf(const QLineEdit& edit)

@@ -1,22 +1,28 @@
 #pragma once
 
+#include <QList>
 #include <QLocale>
 #include <QString>
 
 #include <limits>
 #include <optional>
 
+class QAbstractSpinBox;
 class QLineEdit;
+class QWidget;
 
 // A numeric edit of a tab or dialog: its validator (QIntValidator or
 // QDoubleValidator, usually an EntryValidator) says which texts stand for a
 // number in range, in its locale - the user's, so "3,5" under a
-// decimal-comma locale. Every number such an edit holds is read here, in
-// that same locale, and taken only when the validator accepts the whole
-// text; a text it does not accept is refused with the field's name and
-// range rather than read as 0 or some other number. Numbers the program
-// writes into edits are written in the edit's locale too, while settings
-// keep the C form ("3.5"), so that they read back under any locale.
+// decimal-comma locale. A spin box (an EntrySpinBox, which keeps a text it
+// does not take in sight) is such a field too, with its own range and
+// locale: one rule reads every number typed into the program. Every number
+// such an edit holds is read here, in that same locale, and taken only when
+// the validator accepts the whole text; a text it does not accept is
+// refused with the field's name and range rather than read as 0 or some
+// other number. Numbers the program writes into edits are written in the
+// edit's locale too, while settings keep the C form ("3.5"), so that they
+// read back under any locale.
 // GUI thread only; points at the edit, which the caller's window owns.
 class NumberField
 {
@@ -26,6 +32,8 @@ public:
     enum class Empty { Refused, Allowed };
 
     NumberField(QLineEdit& edit, QString name, QString unit = QString(), Empty empty = Empty::Refused);
+    // A spin box's text; an empty one is refused, as the box holds a number.
+    NumberField(QAbstractSpinBox& box, QString name, QString unit = QString());
 
     // A lower bound tighter than the validator's, for what the validator
     // cannot know (a window no earlier than one pulse period before its
@@ -51,6 +59,12 @@ public:
     // empty text where that is a choice; none when the field would not take
     // the text, which is then not kept.
     std::optional<QString> storedText() const;
+    // The first of `fields` that does not take its text says why in a
+    // warning over `parent`, titled with its name and followed by
+    // `consequence`, and gets the cursor with its text selected; whether
+    // every field takes its text.
+    static bool allAccepted(const QList<NumberField>& fields, QWidget* parent,
+                            const QString& consequence = QString());
 
     // The locale an edit reads and writes numbers in: its validator's.
     static QLocale localeOf(const QLineEdit& edit);
@@ -72,10 +86,13 @@ private:
     double bottom() const;
     double top() const;
     bool takesWholeNumbers() const;
+    QLocale locale() const;
 
     QLineEdit* m_edit;
     QString m_name;
     QString m_unit;
     Empty m_empty;
     double m_extraBottom = -std::numeric_limits<double>::infinity();
+    // The spin box the edit belongs to; null for a plain edit.
+    const QAbstractSpinBox* m_box = nullptr;
 };

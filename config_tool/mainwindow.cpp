@@ -1,12 +1,12 @@
 #include "mainwindow.h"
 
 #include "frequencytext.h"
+#include "platform/threadhandover.h"
 #include "sendreport.h"
 #include "sensor.h"
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
 #include "ui_mainwindow.h"
-#include "usb_comm_device.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -32,7 +32,6 @@ MainWindow::MainWindow(QWidget* parent)
     // The images are compiled into a static library: register them here.
     Q_INIT_RESOURCE(quvixserial);
     m_form->setupUi(this);
-    m_form->lbBuild->setText(QString("Build %1").arg(kBuildNumber));
     m_connected = false;
 
     connect(this, &MainWindow::newSensor, this, &MainWindow::sensorConnected);
@@ -50,8 +49,11 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->tabWidget->setCurrentIndex(0);
     m_form->tabWidget->removeTab(1);
     m_form->tabWidget->removeTab(0);
-    setWindowTitle("Sensor Configuration Tool");
+    showWindowTexts();
     m_form->bntTavi->hide();
+    // It holds no action: its height goes to the pages, which need all of
+    // the smallest window's.
+    m_form->mainToolBar->hide();
 
     m_frequencyTexts = FrequencyText::selectorTexts();
     m_form->cb_freq->addItems(m_frequencyTexts);
@@ -85,7 +87,7 @@ void MainWindow::startWorker()
     connect(m_worker, &SensorWorker::sensorOpened, this, &MainWindow::sensorOpened);
     connect(m_worker, &SensorWorker::sensorDropped, this, &MainWindow::sensorDropped);
     connect(m_worker, &SensorWorker::sensorSilent, this, &MainWindow::sensorSilent);
-    connect(m_worker, &SensorWorker::sensorUnopenable, this, &MainWindow::sensorUnopenable);
+    connect(m_worker, &SensorWorker::sensorUnusable, this, &MainWindow::sensorUnusable);
     connect(m_worker, &SensorWorker::sensorsListed, this, &MainWindow::showChooser);
     connect(m_worker, &SensorWorker::sendFinished, this, &MainWindow::sendFinished);
     connect(m_worker, &SensorWorker::eraseFinished, this, &MainWindow::eraseFinished);
@@ -96,9 +98,9 @@ void MainWindow::startWorker()
 MainWindow::~MainWindow()
 {
     // Waits for a send the worker is making, then has it close the sensor.
-    QMetaObject::invokeMethod(m_worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+    ThreadHandOver::callBlocking(m_worker, [worker = m_worker] { worker->stop(); });
     m_workerThread->quit();
-    m_workerThread->wait();
+    ThreadHandOver::wait(m_workerThread.get());
     delete m_worker;
     delete m_form;
 }
@@ -106,8 +108,17 @@ MainWindow::~MainWindow()
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
-    if (event->type() == QEvent::LanguageChange)
+    if (event->type() == QEvent::LanguageChange) {
         m_form->retranslateUi(this);
+        showWindowTexts();
+    }
+}
+
+void MainWindow::showWindowTexts()
+{
+    setWindowTitle("Sensor Configuration Tool");
+    m_form->lbBuild->setText(QString("Build %1").arg(kBuildNumber));
+    m_form->selectedSerial->setText(m_openSerial);
 }
 
 void MainWindow::pausePoll()
@@ -133,12 +144,72 @@ template <typename Show> bool MainWindow::withPollPaused(Show show)
 
 void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, const Sensor& record)
 {
+    const EditableSettings edited = formSettings();
+    const EditableSettings shownBefore = m_shownSettings;
     m_generation = generation;
     m_openSerial = usbSerial;
+    m_form->selectedSerial->setText(usbSerial);
     m_record = std::make_unique<Sensor>(record);
     m_connected = true;
     m_sensorNotice->clear();
+    // The last send's result was about the sensor it went to.
+    if (usbSerial != m_lastSerial)
+        statusBar()->clearMessage();
     emit newSensor(m_record.get());
+    restoreEdits(usbSerial, edited, shownBefore);
+    m_lastSerial = usbSerial;
+}
+
+void MainWindow::restoreEdits(const QString& openedSerial, const EditableSettings& edited,
+                              const EditableSettings& shownBefore)
+{
+    if (m_lastSerial.isEmpty() || edited == shownBefore)
+        return;
+    if (openedSerial == m_lastSerial) {
+        showSettings(EditableSettings::merged(shownBefore, edited, m_shownSettings));
+        return;
+    }
+    showSensorNotice(QString("The edits not sent to sensor %1 were replaced by what sensor %2 holds.")
+                         .arg(m_lastSerial, openedSerial));
+}
+
+EditableSettings MainWindow::formSettings() const
+{
+    const Ui_MainWindow& f = *m_form;
+    EditableSettings settings;
+    settings.httpWatchdog = f.useHTTPwatchdog->isChecked();
+    settings.dhcp = f.useDHCP->isChecked();
+    settings.debugInfo = f.cbDebugInfo->isChecked();
+    settings.pulseMonitor = f.cbPulseMonitor->isChecked();
+    if (!settings.dhcp) {
+        settings.ipAddress = f.ipEdit->text();
+        settings.netMask = f.nmEdit->text();
+        settings.gateway = f.gwEdit->text();
+        settings.dnsServer = f.dnsEdit->text();
+    }
+    settings.frequencyIndex = f.defaultFreq->text();
+    settings.harmonics = f.defaultHarms->text();
+    return settings;
+}
+
+void MainWindow::showSettings(const EditableSettings& settings)
+{
+    Ui_MainWindow& f = *m_form;
+    f.useHTTPwatchdog->setChecked(settings.httpWatchdog);
+    f.cbDebugInfo->setChecked(settings.debugInfo);
+    f.cbPulseMonitor->setChecked(settings.pulseMonitor);
+    f.defaultFreq->setText(settings.frequencyIndex);
+    f.defaultHarms->setText(settings.harmonics);
+    f.useDHCP->setChecked(settings.dhcp);
+    const std::pair<QLineEdit*, const QString*> addresses[] = {{f.ipEdit, &settings.ipAddress},
+                                                               {f.gwEdit, &settings.gateway},
+                                                               {f.dnsEdit, &settings.dnsServer},
+                                                               {f.nmEdit, &settings.netMask}};
+    // With DHCP nothing of an earlier sensor's addresses stays on show.
+    for (const auto& [edit, text] : addresses) {
+        edit->setEnabled(!settings.dhcp);
+        edit->setText(*text);
+    }
 }
 
 void MainWindow::sensorDropped(quint64 generation)
@@ -196,9 +267,7 @@ void MainWindow::sensorConnected(Sensor* record)
     f.lb_freqLowValue->setText(FrequencyText::format(record->frequencies().low));
     f.lb_freqHighValue->setText(FrequencyText::format(record->frequencies().high));
 
-    f.cbDebugInfo->setChecked(record->debugInfo());
     f.cbDebugInfo->setEnabled(true);
-    f.cbPulseMonitor->setChecked(record->pulseMonitor());
     f.cbPulseMonitor->setEnabled(true);
     if (record->sensorType() != 0)
         f.bntTavi->setEnabled(true);
@@ -208,57 +277,59 @@ void MainWindow::sensorConnected(Sensor* record)
     f.temperatureCoeffX->setText(QString::number(record->temperatureCoefficientX()));
     f.temperatureCoeffX->setEnabled(true);
     f.defaultFreq->setEnabled(true);
-    f.defaultFreq->setText(QString::number(record->defaultFrequencyIndex()));
     f.defaultHarms->setEnabled(true);
-    f.defaultHarms->setText(QString::number(record->defaultHarmonics()));
-
     f.useDHCP->setEnabled(true);
+    f.useHTTPwatchdog->setEnabled(true);
     f.b_resetBootMenu->setEnabled(true);
-    f.useHTTPwatchdog->setChecked(record->httpWatchdog());
-    QLineEdit* const addressEdits[] = {f.ipEdit, f.gwEdit, f.dnsEdit, f.nmEdit};
-    const uint32_t ip = record->ipAddress();
-    if (ip == 0 || ip == 0xFFFFFFFFu) {
-        f.useDHCP->setChecked(true);
-        // Nothing of an earlier sensor's addresses stays on show.
-        for (QLineEdit* edit : addressEdits) {
-            edit->clear();
-            edit->setEnabled(false);
-        }
-    } else {
-        f.useDHCP->setChecked(false);
-        const uint32_t addresses[] = {ip, record->gateway(), record->dnsServer(), record->netMask()};
-        for (int i = 0; i < 4; ++i) {
-            addressEdits[i]->setEnabled(true);
-            addressEdits[i]->setText(formatIpv4(addresses[i]));
-        }
-    }
+    m_shownSettings = EditableSettings::of(*record);
+    showSettings(m_shownSettings);
     m_sensor = record;
 }
 
 void MainWindow::sensorDisconnected()
 {
+    // Nothing is edited for a sensor that is not open: the texts stay, and
+    // come back enabled, edits kept, when the same sensor opens again.
     Ui_MainWindow& f = *m_form;
-    for (QWidget* widget : std::initializer_list<QWidget*>{
-             f.productEdit, f.dateEdit, f.revEdit, f.serialEdit, f.pushButton, f.chanASpin, f.chanBSpin,
-             f.cbLVDS, f.gainChan1, f.gainChan2, f.cbdisableOutput, f.quvixType, f.bntTavi,
-             f.temperatureCoeffY, f.temperatureCoeffX, f.cb_freq, f.cbDebugInfo, f.cbPulseMonitor,
-             f.b_resetBootMenu})
+    for (QWidget* widget : std::initializer_list<QWidget*>{f.productEdit,
+                                                           f.dateEdit,
+                                                           f.revEdit,
+                                                           f.serialEdit,
+                                                           f.pushButton,
+                                                           f.chanASpin,
+                                                           f.chanBSpin,
+                                                           f.cbLVDS,
+                                                           f.gainChan1,
+                                                           f.gainChan2,
+                                                           f.cbdisableOutput,
+                                                           f.quvixType,
+                                                           f.bntTavi,
+                                                           f.temperatureCoeffY,
+                                                           f.temperatureCoeffX,
+                                                           f.cb_freq,
+                                                           f.cbDebugInfo,
+                                                           f.cbPulseMonitor,
+                                                           f.b_resetBootMenu,
+                                                           f.variantEdit,
+                                                           f.useHTTPwatchdog,
+                                                           f.useDHCP,
+                                                           f.ipEdit,
+                                                           f.nmEdit,
+                                                           f.gwEdit,
+                                                           f.dnsEdit,
+                                                           f.defaultFreq,
+                                                           f.defaultHarms})
         widget->setEnabled(false);
     m_connected = false;
     m_sensor = nullptr;
     m_record.reset();
+    m_openSerial.clear();
+    f.selectedSerial->clear();
 }
 
-void MainWindow::sensorUnopenable(const QString& usbSerial)
+void MainWindow::sensorUnusable(const OpenProblem& problem)
 {
-    showSensorNotice(
-        usbSerial.size() > int(kMaxLockableSerialLength)
-            ? QString("Sensor %1 cannot be opened: its serial is longer than the %2 characters this tool can "
-                      "open.")
-                  .arg(usbSerial)
-                  .arg(kMaxLockableSerialLength)
-            : QString("Sensor %1 cannot be opened: its serial holds characters this tool cannot use.")
-                  .arg(usbSerial));
+    showSensorNotice(problem.text());
 }
 
 void MainWindow::dhcpCheck(bool checked)
@@ -358,9 +429,7 @@ void MainWindow::sendSensorData()
         return;
     // An earlier send's result must not stand for this one, refused or not.
     statusBar()->clearMessage();
-    const bool stillShown = withPollPaused(
-        [this] { QMessageBox::warning(this, "Sending Configuration", kSendWarning, QMessageBox::Ok); });
-    if (!stillShown)
+    if (!confirmSend())
         return;
     const bool dhcp = m_form->useDHCP->isChecked();
     if (!dhcp && !validateAddresses())
@@ -385,9 +454,25 @@ void MainWindow::sendSensorData()
     m_sensor->setBootDefaults(frequencyRow, harmonics);
     storeFrequencySelection();
     beginDeviceWork();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
+    ThreadHandOver::post(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
         worker->send(generation, edited);
     });
+}
+
+bool MainWindow::confirmSend()
+{
+    QMessageBox box(QMessageBox::Warning, "Sending Configuration", kSendWarning, QMessageBox::NoButton, this);
+    box.setInformativeText(QString("The settings shown go to sensor %1.").arg(m_openSerial));
+    QPushButton* send = box.addButton("&Send", QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(send);
+    box.setEscapeButton(cancel);
+    bool confirmed = false;
+    const bool stillShown = withPollPaused([&box, &confirmed, send] {
+        box.exec();
+        confirmed = box.clickedButton() == send;
+    });
+    return stillShown && confirmed;
 }
 
 void MainWindow::beginDeviceWork()
@@ -411,8 +496,11 @@ void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult
     endDeviceWork();
     if (generation == m_generation && m_connected && (result.writes.complete() || result.readBack)) {
         *m_record = result.record;
+        // Either way the pages now show what the sensor holds: no edit waits.
         if (result.readBack)
             sensorConnected(m_record.get());
+        else
+            m_shownSettings = EditableSettings::of(*m_record);
     }
     reportSend(result);
 }
@@ -456,7 +544,7 @@ void MainWindow::resetBootMenu()
     if (!m_sensor || !confirmBootMenuReset())
         return;
     beginDeviceWork();
-    QMetaObject::invokeMethod(
+    ThreadHandOver::post(
         m_worker, [worker = m_worker, generation = m_generation] { worker->eraseBootMenu(generation); });
 }
 
@@ -468,7 +556,7 @@ void MainWindow::eraseFinished(quint64, MemoryWrite erase)
 
 void MainWindow::chooseQuvix()
 {
-    QMetaObject::invokeMethod(m_worker, &SensorWorker::listSerials);
+    ThreadHandOver::post(m_worker, [worker = m_worker] { worker->listSerials(); });
 }
 
 void MainWindow::showChooser(const QStringList& serials)
@@ -480,7 +568,11 @@ void MainWindow::showChooser(const QStringList& serials)
     withPollPaused([&chooser, &accepted] { accepted = chooser.exec() == QDialog::Accepted; });
     if (!accepted)
         return;
+    // Nothing shown of the sensor being left may be edited or sent: the
+    // worker drops it before any later request reaches it.
+    if (m_connected)
+        sensorDisconnected();
+    m_sensorNotice->clear();
     const QString serial = chooser.selectedText();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
-    m_form->selectedSerial->setText(serial);
+    ThreadHandOver::post(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
 }

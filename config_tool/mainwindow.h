@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editablesettings.h"
+#include "openproblem.h"
 #include "sensor.h"
 #include "sensorworker.h"
 
@@ -16,8 +18,12 @@ class Ui_MainWindow;
 // settings, sends edited settings back and erases the boot menu. A
 // SensorWorker on a thread of the window's makes every exchange with the
 // sensor; the window drives it by queued calls and follows its signals, so
-// it answers while a sensor is slow or silent, and says when a sensor does
-// not answer and while a send runs. GUI thread only. The window owns the
+// it answers while a sensor is slow or silent, names the open sensor, and
+// says when a sensor does not answer or cannot be used and while a send
+// runs. From the moment another sensor is chosen until it is open, nothing
+// can be edited or sent; a send goes to the sensor it was confirmed for or
+// nowhere. Edits not yet sent survive the sensor being dropped and opened
+// again. GUI thread only. The window owns the
 // worker and its thread; its destructor waits for a running send and has
 // the worker close the sensor (back to normal mode, lock freed). The poll
 // pauses while the window's own modal boxes are open and while a send runs.
@@ -46,7 +52,7 @@ private slots:
     void sensorDisconnected();
     void sensorDropped(quint64 generation);
     void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
-    void sensorUnopenable(const QString& usbSerial);
+    void sensorUnusable(const OpenProblem& problem);
     void dhcpCheck(bool checked);
     void setTavi(bool checked);
     void chooseQuvix();
@@ -58,7 +64,21 @@ private slots:
 
 private:
     void startWorker();
+    // The window title, the build and the open sensor's serial, which the
+    // form's own texts would replace.
+    void showWindowTexts();
     void showSensorNotice(const QString& text);
+    // The editable settings as the pages show them, and showing them.
+    EditableSettings formSettings() const;
+    void showSettings(const EditableSettings& settings);
+    // Edits typed for the sensor shown last and not sent come back onto the
+    // same sensor opened again; for another sensor they are replaced, and
+    // the window says so.
+    void restoreEdits(const QString& openedSerial, const EditableSettings& edited,
+                      const EditableSettings& shownBefore);
+    // Asks to send, naming the open sensor; Cancel, Escape and closing the
+    // box send nothing.
+    bool confirmSend();
     bool validateAddresses();
     bool validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics);
     void storeFrequencySelection();
@@ -88,8 +108,13 @@ private:
     // The shown sensor's record: m_record, detached from the device.
     Sensor* m_sensor = nullptr;
     quint64 m_generation = 0;
-    // The USB serial of the open sensor.
+    // The USB serial of the open sensor; empty while none is open.
     QString m_openSerial;
+    // The serial of the sensor shown last, kept after it is dropped, and
+    // its settings as the pages showed them: what the sensor holds, as far
+    // as the window knows.
+    QString m_lastSerial;
+    EditableSettings m_shownSettings;
     QStringList m_frequencyTexts;
     int m_pollPauses = 0;
     std::unique_ptr<Sensor> m_record;

@@ -18,6 +18,7 @@ SensorWorker::SensorWorker(QObject* parent)
     qRegisterMetaType<Sensor>();
     qRegisterMetaType<SensorWorker::SendResult>();
     qRegisterMetaType<MemoryWrite>();
+    qRegisterMetaType<OpenProblem>();
     connect(&m_pollTimer, &QTimer::timeout, this, &SensorWorker::poll);
 }
 
@@ -43,7 +44,10 @@ void SensorWorker::stop()
 void SensorWorker::chooseSensor(const QString& serial)
 {
     m_chosenSerial = serial;
-    m_switchRequested = true;
+    if (!m_device)
+        return;
+    m_device->close();
+    dropSensor();
 }
 
 void SensorWorker::listSerials()
@@ -66,19 +70,6 @@ bool SensorWorker::isListed(const QString& serial)
     return false;
 }
 
-QString SensorWorker::unopenableSerial(const std::vector<SensorListEntry>& list) const
-{
-    const auto unopenable = [](const QString& serial) {
-        return !serial.isEmpty() && sensorLockName(serial.toStdString()).empty();
-    };
-    if (!m_chosenSerial.isEmpty())
-        return unopenable(m_chosenSerial) ? m_chosenSerial : QString();
-    for (const SensorListEntry& entry : list)
-        if (unopenable(QString::fromLatin1(entry.serial)))
-            return QString::fromLatin1(entry.serial);
-    return {};
-}
-
 void SensorWorker::poll()
 {
     if (m_pollPaused)
@@ -89,19 +80,15 @@ void SensorWorker::poll()
     }
     std::vector<SensorListEntry> list;
     listSensors(list);
-    if (!list.empty())
+    if (!list.empty() || !m_chosenSerial.isEmpty())
         openSensorFound(list);
 }
 
 void SensorWorker::refreshOpenSensor()
 {
-    if (!m_switchRequested && m_record->refresh())
+    if (m_record->refresh())
         return;
-    const bool switching = m_switchRequested;
-    m_switchRequested = false;
-    if (switching) {
-        m_device->close();
-    } else if (isListed(m_openSerial)) {
+    if (isListed(m_openSerial)) {
         m_silencedSerial = m_openSerial;
         emit sensorSilent(m_openSerial, true);
     }
@@ -116,25 +103,67 @@ void SensorWorker::dropSensor()
     emit sensorDropped(m_generation);
 }
 
-std::unique_ptr<quvix2_base> SensorWorker::openChosenOrFirst(const std::vector<SensorListEntry>& list,
-                                                             QString* serial, bool* silent)
+std::unique_ptr<quvix2_base> SensorWorker::tryOpen(const SensorListEntry& entry, OpenProblem* problem)
 {
-    OpenFailure failure = OpenFailure::None;
+    using Kind = OpenProblem::Kind;
+    const QString serial = QString::fromLatin1(entry.serial);
+    *problem = OpenProblem(Kind::None, serial);
+    if (sensorLockName(entry.serial).empty()) {
+        problem->kind =
+            serial.size() > int(kMaxLockableSerialLength) ? Kind::SerialTooLong : Kind::SerialUnfit;
+        return nullptr;
+    }
+    if (!entry.available) {
+        problem->kind = Kind::InUse;
+        return nullptr;
+    }
+    OpenOutcome outcome;
+    std::unique_ptr<quvix2_base> device = openSensor(entry.serial, &outcome);
+    switch (outcome.failure) {
+    case OpenFailure::None:
+        break;
+    case OpenFailure::Unavailable:
+        problem->kind = Kind::Unopenable;
+        break;
+    case OpenFailure::Silent:
+        problem->kind = Kind::Silent;
+        break;
+    case OpenFailure::Unreadable:
+        problem->kind = Kind::UnreadableInfo;
+        problem->infoFrameSize = outcome.infoFrameSize;
+        break;
+    case OpenFailure::UnknownModel:
+        problem->kind = Kind::UnknownModel;
+        problem->model = QString::fromLatin1(outcome.typeText.c_str());
+        break;
+    }
+    return device;
+}
+
+std::unique_ptr<quvix2_base> SensorWorker::openChosenOrFirst(const std::vector<SensorListEntry>& list,
+                                                             QString* serial, OpenProblem* problem)
+{
     if (!m_chosenSerial.isEmpty()) {
         qDebug() << "Opening selected Sensor";
         *serial = m_chosenSerial;
-        std::unique_ptr<quvix2_base> device = openSensor(m_chosenSerial.toUtf8().constData(), &failure);
-        *silent = failure == OpenFailure::Silent;
-        return device;
+        for (const SensorListEntry& entry : list)
+            if (m_chosenSerial == QLatin1String(entry.serial))
+                return tryOpen(entry, problem);
+        *problem = OpenProblem(OpenProblem::Kind::NotAttached, m_chosenSerial);
+        return nullptr;
     }
     qDebug() << "Opening first available Sensor";
     for (const SensorListEntry& entry : list) {
-        if (!entry.available)
+        // A sensor whose serial could not be read cannot be named or opened.
+        if (entry.serial[0] == '\0')
             continue;
-        *serial = QString::fromLatin1(entry.serial);
-        if (std::unique_ptr<quvix2_base> device = openSensor(entry.serial, &failure))
+        OpenProblem refusal;
+        if (std::unique_ptr<quvix2_base> device = tryOpen(entry, &refusal)) {
+            *serial = refusal.serial;
             return device;
-        *silent = failure == OpenFailure::Silent;
+        }
+        if (problem->kind == OpenProblem::Kind::None)
+            *problem = refusal;
     }
     return nullptr;
 }
@@ -142,14 +171,14 @@ std::unique_ptr<quvix2_base> SensorWorker::openChosenOrFirst(const std::vector<S
 void SensorWorker::openSensorFound(const std::vector<SensorListEntry>& list)
 {
     QString serial;
-    bool silent = false;
-    std::unique_ptr<quvix2_base> device = openChosenOrFirst(list, &serial, &silent);
+    OpenProblem problem;
+    std::unique_ptr<quvix2_base> device = openChosenOrFirst(list, &serial, &problem);
     if (!device) {
         qDebug() << "Failed to open Sensor";
-        if (silent)
-            emit sensorSilent(serial, serial == m_silencedSerial);
-        else if (const QString unopenable = unopenableSerial(list); !unopenable.isEmpty())
-            emit sensorUnopenable(unopenable);
+        if (problem.kind == OpenProblem::Kind::Silent)
+            emit sensorSilent(problem.serial, problem.serial == m_silencedSerial);
+        else if (problem.kind != OpenProblem::Kind::None)
+            emit sensorUnusable(problem);
         return;
     }
     device->enterCalibrationMode();
@@ -163,8 +192,6 @@ void SensorWorker::openSensorFound(const std::vector<SensorListEntry>& list)
         return;
     }
     qDebug() << "Sensor opened.";
-    // The choice is fulfilled: it must not close this sensor again.
-    m_switchRequested = false;
     m_silencedSerial.clear();
     m_device = std::move(device);
     m_record = std::move(record);

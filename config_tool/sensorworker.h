@@ -1,5 +1,6 @@
 #pragma once
 
+#include "openproblem.h"
 #include "sensor.h"
 
 #include <QMetaType>
@@ -18,8 +19,9 @@ struct SensorListEntry;
 // Makes every exchange of the configuration tool with its USB sensors, so
 // that a slow or silent sensor never holds up the window: a 200 ms poll
 // finds and opens a sensor (the chosen serial, else the first available),
-// reads it and asks it for its info record while it is open; sends and the
-// boot menu erase run between polls. It lives on a thread of its own, which
+// reads it and asks it for its info record while it is open, and says why
+// when a sensor it finds cannot be opened; sends and the boot menu erase
+// run between polls. It lives on a thread of its own, which
 // alone runs its slots; only setPollPaused is called from other threads.
 // It owns the open sensor's device and record and closes the device when it
 // drops the sensor, in stop() and when destroyed. Its signals carry detached
@@ -52,8 +54,9 @@ public slots:
     // Stops the poll and closes the open sensor (normal mode, lock freed).
     void stop();
     void poll();
-    // The next poll drops the open sensor and opens this serial instead
-    // (the first available sensor when it is empty).
+    // Drops the open sensor at once, so that no request meant for it
+    // reaches it any more; the next poll opens this serial instead (the
+    // first available sensor when it is empty).
     void chooseSensor(const QString& serial);
     // Lists the serials of every attached sensor (sensorsListed).
     void listSerials();
@@ -68,27 +71,27 @@ signals:
     // answered before, while it was open.
     void sensorSilent(const QString& usbSerial, bool stoppedAnswering);
     void sensorsListed(const QStringList& serials);
-    // A plugged-in sensor that no poll can open, since its serial cannot
-    // name its lock (too long, or characters unfit for a file name).
-    void sensorUnopenable(const QString& usbSerial);
+    // The sensor the poll would have opened cannot be used, or the chosen
+    // serial is not attached; emitted at each poll while that holds.
+    void sensorUnusable(const OpenProblem& problem);
     void sendFinished(quint64 generation, const SensorWorker::SendResult& result);
     void eraseFinished(quint64 generation, MemoryWrite erase);
 
 private:
     void refreshOpenSensor();
     void openSensorFound(const std::vector<SensorListEntry>& list);
+    // The device of the chosen sensor, else of the first listed one that
+    // opens; without one, problem says why for the chosen or first sensor.
     std::unique_ptr<quvix2_base> openChosenOrFirst(const std::vector<SensorListEntry>& list, QString* serial,
-                                                   bool* silent);
+                                                   OpenProblem* problem);
+    static std::unique_ptr<quvix2_base> tryOpen(const SensorListEntry& entry, OpenProblem* problem);
     void dropSensor();
     static bool isListed(const QString& serial);
-    // The serial of the sensor the poll would open but cannot, or empty.
-    QString unopenableSerial(const std::vector<SensorListEntry>& list) const;
     bool holds(quint64 generation) const { return m_record && generation == m_generation; }
 
     QTimer m_pollTimer;
     std::atomic<bool> m_pollPaused{false};
     QString m_chosenSerial;
-    bool m_switchRequested = false;
     // The sensor that stopped answering while open, until another opens.
     QString m_silencedSerial;
     quint64 m_generation = 0;

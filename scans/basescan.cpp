@@ -1,7 +1,9 @@
 #include "scans/basescan.h"
 
+#include "platform/threadhandover.h"
 #include "scans/autosavetag.h"
 #include "scans/defaultcsvcolumnoptions.h"
+#include "scans/filenameclaims.h"
 #include "scans/filenameprompt.h"
 #include "scans/fileoutput.h"
 #include "scans/processvalues.h"
@@ -617,7 +619,7 @@ QString BaseScan::expandAutosavePattern(QString pattern) const
     return pattern.remove(unknownTag);
 }
 
-void BaseScan::autosaveFileName()
+void BaseScan::autosaveFileName(const FileNameClaims* claims)
 {
     autosavePath.clear();
     QString name = insideFolder(expandAutosavePattern(autosavePattern));
@@ -629,10 +631,22 @@ void BaseScan::autosaveFileName()
     if (!waferLot.isEmpty())
         path += QStringLiteral("_%1_%2").arg(fileNameSafe(waferLot), fileNameSafe(waferNumber));
 
+    // A name a queued or running write will produce is taken as one on
+    // disk is: that write would replace the autosave's file, or this the
+    // file it writes.
+    const auto taken = [claims](const QString& datPath) {
+        if (QFileInfo::exists(datPath))
+            return true;
+        if (!claims)
+            return false;
+        const QStringList files = ScanFileNames::savedFiles(datPath);
+        return std::any_of(files.begin(), files.end(),
+                           [claims](const QString& file) { return claims->isClaimed(file); });
+    };
     // Joined, not filled into a pattern: a "%1" the user typed in the folder
     // or the pattern is part of the name, not a place for the counter.
     QString chosen = path;
-    for (qint64 counter = 1; QFileInfo::exists(chosen + ".dat"); ++counter)
+    for (qint64 counter = 1; taken(chosen + ".dat"); ++counter)
         chosen = path + QLatin1Char('_') + QString::number(counter);
     autosavePath = chosen + ".dat";
     filePath = autosavePath;
@@ -651,13 +665,18 @@ QString BaseScan::writeFailureReason(const QString& path)
     return QStringLiteral("%1 could not be written whole (is the disk full?)").arg(path);
 }
 
-QString BaseScan::autosave(BaseScan* scan, const CsvColumnOptions* options, QString* failure)
+QString BaseScan::autosave(BaseScan* scan, const CsvColumnOptions* options, QString* failure,
+                           FileNameClaims* claims)
 {
     if (failure)
         failure->clear();
     if (!scan || !scan->autosaveEnabled)
         return QString();
-    scan->autosaveFileName();
+    scan->autosaveFileName(claims);
+    // Another thread's autosave may claim the name first: then the next one.
+    std::optional<FileNameClaims::Claim> claim;
+    while (claims && !(claim = claims->claimIfFree(ScanFileNames::savedFiles(scan->autosavePath))))
+        scan->autosaveFileName(claims);
     QString datPath = scan->autosavePath;
     QString reason;
     if (!scan->saveDat(datPath, applicationVersionString)) {
@@ -716,10 +735,10 @@ void BaseScan::triggeredStep()
         waitForStart();
         return;
     }
-    if (eventEnded()) {
-        resetEnergy();
+    // The event's energy counts from its first sample (startEvent), so its
+    // files keep the total it reached.
+    if (eventEnded())
         endEvent();
-    }
 }
 
 void BaseScan::waitForStart()
@@ -754,8 +773,10 @@ void BaseScan::startEvent()
             for (const auto& set : dataSets)
                 set->removeBefore(t - preDuration);
         created = nowWithFixedOffset();
-        for (const auto& set : dataSets)
+        for (const auto& set : dataSets) {
             set->shiftTime(t);
+            set->countEnergyFromFirstSample();
+        }
     }
     waitingForTrigger = false;
     emit acquisitionStarted();
@@ -796,12 +817,12 @@ void BaseScan::endEvent()
         return;
     }
     QString failure;
-    const QString saved = autosave(this, autosaveSettings, &failure);
+    const QString saved =
+        autosave(this, autosaveSettings, &failure, &ScanHandler::getInstance()->fileNameClaims());
     if (!failure.isEmpty()) {
         ScanHandler* registry = ScanHandler::getInstance();
-        QMetaObject::invokeMethod(
-            registry, [registry, name = name(), failure] { registry->reportAutosaveFailure(name, failure); },
-            Qt::QueuedConnection);
+        ThreadHandOver::post(
+            registry, [registry, name = name(), failure] { registry->reportAutosaveFailure(name, failure); });
     }
     // Read back (or copied) before the time shift below, as it was recorded.
     BaseScan* event = eventScan(saved);
@@ -817,8 +838,7 @@ void BaseScan::endEvent()
         // event scan from now on (this thread may end before it is deleted).
         ScanHandler* registry = ScanHandler::getInstance();
         event->moveToThread(registry->thread());
-        QMetaObject::invokeMethod(
-            registry, [registry, event] { registry->scanComplete(event); }, Qt::QueuedConnection);
+        ThreadHandOver::post(registry, [registry, event] { registry->scanComplete(event); });
     }
     if (eventDuration > 0.0)
         rearm = true;

@@ -15,6 +15,7 @@
 #include <vector>
 
 class CsvColumnOptions;
+class FileNameClaims;
 class FileNamePrompt;
 class QuvixSensor;
 class QTreeWidgetItem;
@@ -125,15 +126,19 @@ public:
     bool exportText(const QString& fileName, const QString& software, double minimum, double maximum,
                     const CsvColumnOptions* options);
     // Autosave: the folder ("./" when empty) and the name pattern with its
-    // tags; autosaveFileName expands them into a path no file takes yet.
+    // tags; autosaveFileName expands them into a path no file takes yet,
+    // neither on disk nor, with `claims`, claimed by a write under way (its
+    // ".dat" file or its companion).
     void setAutosaveTarget(const QString& folder, const QString& pattern);
-    virtual void autosaveFileName();
+    virtual void autosaveFileName(const FileNameClaims* claims = nullptr);
     // Writes the ".dat" and ".csv" files under the autosave name; the ".dat"
     // path, or empty when autosave is off or a file was not written whole.
-    // A failure is logged through the scan log and its reason given in
-    // `failure` (left empty otherwise); a ".dat" file not written leaves
-    // the scan's data unsaved.
-    static QString autosave(BaseScan* scan, const CsvColumnOptions* options, QString* failure = nullptr);
+    // With `claims`, the name is one nobody claims, and it is claimed while
+    // the files are written. A failure is logged through the scan log and its
+    // reason given in `failure` (left empty otherwise); a ".dat" file not
+    // written leaves the scan's data unsaved.
+    static QString autosave(BaseScan* scan, const CsvColumnOptions* options, QString* failure = nullptr,
+                            FileNameClaims* claims = nullptr);
     // Why a file could not be written, as far as its folder tells: the
     // reason an autosave failure gives.
     static QString writeFailureReason(const QString& path);

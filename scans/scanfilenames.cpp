@@ -36,10 +36,9 @@ QString ScanFileNames::exportFile(const QString& typed)
     return typed + csvEnding;
 }
 
-bool ScanFileNames::hasBaseName(const QString& scanFile)
+bool ScanFileNames::hasBaseName(const QString& file)
 {
-    const QString name = QFileInfo(scanFile).fileName();
-    return name.size() > datEnding.size() || !name.endsWith(datEnding, Qt::CaseInsensitive);
+    return QFileInfo(file).fileName().lastIndexOf(QLatin1Char('.')) != 0;
 }
 
 QString ScanFileNames::fileKey(const QString& path)

@@ -29,9 +29,10 @@ public:
     // it); any ending the user gave is kept.
     static QString exportFile(const QString& typed);
 
-    // Whether a scan file name has a name before its ".dat" ending: "x/.dat"
-    // would be a hidden file that the Load dialog does not list.
-    static bool hasBaseName(const QString& scanFile);
+    // Whether a file name has a name before its ending: "x/.dat" or
+    // "x/.csv" would be a hidden file that the Load dialog and the usual
+    // listings do not show. A name without an ending has one.
+    static bool hasBaseName(const QString& file);
 
     // One spelling per file, whether or not it is on disk yet: "a/../a/cw.dat",
     // a link to its folder and the plain path give the same key. Reads the

@@ -39,7 +39,7 @@ void ScanHandler::log(const QString& text)
 void ScanHandler::autosave(BaseScan* scan)
 {
     QString failure;
-    BaseScan::autosave(scan, m_displayOptions, &failure);
+    BaseScan::autosave(scan, m_displayOptions, &failure, &m_fileNameClaims);
     if (!failure.isEmpty())
         reportAutosaveFailure(scan->name(), failure);
 }

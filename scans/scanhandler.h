@@ -1,6 +1,7 @@
 #pragma once
 
 #include "scans/autosavetag.h"
+#include "scans/filenameclaims.h"
 
 #include <QHash>
 #include <QList>
@@ -44,6 +45,9 @@ public:
     void setScanTree(QTreeWidget* tree) { m_tree = tree; }
     void setDisplayOptions(const CsvColumnOptions* options) { m_displayOptions = options; }
     const QList<BaseScan*>& keptScans() const { return m_keptScans; }
+    // The files writes under way will produce, which every autosave leaves
+    // to them (the window's file work claims its writes here). Any thread.
+    FileNameClaims& fileNameClaims() { return m_fileNameClaims; }
 
     // Whether a scan has samples to show; one without is never listed.
     static bool hasData(const BaseScan* scan);
@@ -119,4 +123,5 @@ private:
     QHash<const BaseScan*, Use> m_scansInUse;
     int m_scanLimit = 30;
     const CsvColumnOptions* m_displayOptions = nullptr;
+    FileNameClaims m_fileNameClaims;
 };

@@ -415,6 +415,20 @@ void TrendDataSet::resetEnergies()
         record->energyTotal = 0.0;
 }
 
+void TrendDataSet::countEnergyFromFirstSample()
+{
+    for (const auto& record : records) {
+        record->energyTotal = 0.0;
+        const size_t n = std::min({record->energy.size(), record->power.size(), time.size()});
+        for (size_t k = 0; k < n; ++k) {
+            // The reader's steps: the first sample and a delay axis add none.
+            const double dt = k == 0 || delayMode ? 0.0 : time[k] - time[k - 1];
+            record->energyTotal += dt * record->power[k];
+            record->energy[k] = record->energyTotal;
+        }
+    }
+}
+
 void TrendDataSet::setEnergies(const std::vector<double>& totals)
 {
     const size_t n = std::min(totals.size(), records.size());

@@ -84,6 +84,10 @@ public:
 
     std::vector<double> energyTotals() const;
     void resetEnergies();
+    // Sums the energy again over the samples held, from 0 at the first, as
+    // a file of them is read back: what was gathered before them (trimmed
+    // away) no longer counts.
+    void countEnergyFromFirstSample();
     void setEnergies(const std::vector<double>& totals);
     void setIonFluxFactors(double seriesResistance, double voltageDrop, double electrodeArea);
 

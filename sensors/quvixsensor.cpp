@@ -1,5 +1,6 @@
 #include "sensors/quvixsensor.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/sensorlibraries.h"
@@ -238,6 +239,11 @@ bool QuvixSensor::parameterReload()
 
 void QuvixSensor::close()
 {
+    // Once per connection: after the user's close the loop, which then ends,
+    // closes it again. The driver may have handed the closed handle's number
+    // out anew, and the handler must hear of one departure, not two.
+    if (m_closed.exchange(true))
+        return;
     callOr(usbSensorApi().quvixClose, 0, m_handle);
     markDisconnected();
     emit SensorDisconnected(this);
@@ -255,6 +261,7 @@ void QuvixSensor::markDisconnected()
 void QuvixSensor::restartOn(int handle)
 {
     m_handle = handle;
+    m_closed = false;
     m_running = true;
     m_noSleep = false;
     m_stalled = false;
@@ -522,10 +529,14 @@ void QuvixSensor::saveSettings()
 
 void QuvixSensor::reconnect(int newHandle)
 {
-    m_running = true;
-    m_noSleep = false;
-    m_handle = newHandle;
-    const QDateTime gone = disconnectTime();
+    restartOn(newHandle);
+    QDateTime gone;
+    {
+        // Connected again: nothing may count this absence any more.
+        std::lock_guard<std::mutex> lock(m_scanLock);
+        gone = m_disconnectTime;
+        m_disconnectTime = QDateTime();
+    }
     const qint64 gap = gone.isValid() ? gone.msecsTo(QDateTime::currentDateTime()) : qint64(0);
     // A scan stopped while the sensor was away is over: it is handed on now,
     // and a scan queued behind it starts with the new loop. Only a scan still
@@ -663,8 +674,7 @@ void QuvixSensor::deleteOnGuiThread(BaseScan* scan)
         return;
     }
     // Posted after every queued signal that still carries the scan.
-    QMetaObject::invokeMethod(
-        application, [scan] { delete scan; }, Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan] { delete scan; });
 }
 
 void QuvixSensor::discardUnstarted(BaseScan* scan)
@@ -677,10 +687,9 @@ void QuvixSensor::discardUnstarted(BaseScan* scan)
         return;
     }
     // The tab that started it, or a write of its files, may still hold it.
-    QMetaObject::invokeMethod(
-        application,
-        [scan = QPointer<BaseScan>(scan)] { ScanHandler::getInstance()->discardUnstarted(scan); },
-        Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan = QPointer<BaseScan>(scan)] {
+        ScanHandler::getInstance()->discardUnstarted(scan);
+    });
 }
 
 // --- Acquisition loop ---

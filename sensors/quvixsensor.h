@@ -111,9 +111,10 @@ public:
     void loadSettings();
     void saveSettings();
 
-    // The same sensor back after a disconnection, with a new handle; a scan
-    // still current resumes, its time axis shifted by the gap, unless it was
-    // stopped meanwhile: then it is finished at once.
+    // The same sensor back after a disconnection, with a new handle, once
+    // its last loop has ended (GUI thread); a scan still current resumes,
+    // its time axis shifted by the gap, unless it was stopped meanwhile:
+    // then it is finished at once. The disconnect time is cleared.
     void reconnect(int newHandle);
 
     // Scan side (GUI thread unless said). The sensor never owns a scan, but
@@ -212,7 +213,8 @@ protected:
     // Stamps the disconnection time (any thread).
     void markDisconnected();
     // Readies the object for a new loop on a new handle, once its last loop
-    // has ended (GUI thread): running, not stalled, no sample seen yet.
+    // has ended (GUI thread): running, not stalled, no sample seen yet, not
+    // closed.
     void restartOn(int handle);
     // Ties ScanFailed and ScanComplete to the scan registry for the object's
     // whole life.
@@ -232,6 +234,9 @@ protected:
     virtual bool libraryGuardsReads() const { return false; }
     // Set by the loop's stall watch (noteSample, noteNoSample).
     std::atomic<bool> m_stalled{false};
+    // Set by the first close of a USB connection (the user's, on the GUI
+    // thread, or the loop's own at its end); restartOn clears it.
+    std::atomic<bool> m_closed{false};
 
 private:
     bool applySingleFrequencySelection(const QVector<int>& selection);

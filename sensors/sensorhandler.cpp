@@ -1,5 +1,6 @@
 #include "sensors/sensorhandler.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/discoveryprotocol.h"
@@ -7,6 +8,7 @@
 #include "sensors/quvixsensorweb.h"
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorlibraries.h"
+#include "sensors/websensordetailsreader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,6 +25,12 @@ namespace {
 
 constexpr int pollIntervalMs = 1000;
 constexpr int discoveryIntervalMs = 15000;
+// Every host of a sensor answers once per address the requester has, so a
+// lab's burst runs to thousands of small datagrams (about 1 KB each to the
+// kernel): a receive buffer for that many, where the system allows it.
+constexpr int replyBufferBytes = 4 * 1024 * 1024;
+// Replies read per turn of the event loop: the rest wait for the next turn.
+constexpr int repliesPerBatch = 32;
 // The USB library writes the serial into this buffer; one spare zero byte
 // keeps a serial that fills it terminated.
 constexpr int usbSerialBufferSize = 112;
@@ -54,6 +62,7 @@ SensorHandler* SensorHandler::getInstance()
 SensorHandler::SensorHandler()
     : m_pollTimer(new QTimer(this))
     , m_discoveryTimer(new QTimer(this))
+    , m_detailsReader(new WebSensorDetailsReader(this))
 {
     m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     m_discoveryTimer->setObjectName(QStringLiteral("discoveryTimer"));
@@ -112,15 +121,21 @@ void SensorHandler::stopSensors()
     for (QuvixSensor* sensor : sensors)
         sensor->endLoop();
     for (const QPointer<QThread>& thread : qAsConst(m_loopThreads)) {
-        if (thread && !thread->wait(loopEndLimitMs))
+        if (thread && !ThreadHandOver::wait(thread, loopEndLimitMs))
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
-    joinConnectionWorkers();
     m_userDisconnectedUsb.closeAll();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
+    // Registered and autosaved before the wait for opens under way: the open
+    // of a slow sensor may take the network library's time-outs, and the
+    // program may not be given that long.
+    QCoreApplication::sendPostedEvents();
+    joinConnectionWorkers();
+    m_detailsReader->stop();
+    // What those opens report: a sensor one brought in is closed again.
     QCoreApplication::sendPostedEvents();
 }
 
@@ -210,7 +225,7 @@ void SensorHandler::registerUsbSensor(int handle, const QString& serial)
         }
     }
     if (sensor) {
-        m_disconnected.removeOne(sensor);
+        m_disconnected.removeAll(sensor);
         sensor->reconnect(handle);
     } else {
         sensor = new QuvixSensor(handle, QString(), serial);
@@ -242,6 +257,13 @@ void SensorHandler::connectUsbSensor(const QString& serial)
 {
     if (!m_userDisconnectedUsb.contains(serial))
         return;
+    if (usbLoopRuns(serial)) {
+        // The user's close has not ended its last read yet: the object joins
+        // a new loop only once the old one has let go of it (loopEnded).
+        if (!m_connectsAfterLoopEnd.contains(serial))
+            m_connectsAfterLoopEnd.append(serial);
+        return;
+    }
     const int handle = m_userDisconnectedUsb.take(serial);
     if (handle > 0)
         registerUsbSensor(handle, serial);
@@ -253,6 +275,22 @@ bool SensorHandler::isLongGone(const QuvixSensor* sensor, const QDateTime& now) 
 {
     const QDateTime gone = sensor->disconnectTime();
     return gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs;
+}
+
+bool SensorHandler::usbLoopRuns(const QString& serial) const
+{
+    for (const QuvixSensor* sensor : m_disconnected) {
+        if (sensor->serialNumber() == serial && sensor->thread() != thread())
+            return true;
+    }
+    return false;
+}
+
+void SensorHandler::loopEnded(QuvixSensor* sensor)
+{
+    // Decided anew: the sensor may have been unplugged while it waited.
+    if (m_connectsAfterLoopEnd.removeAll(sensor->serialNumber()) > 0)
+        connectUsbSensor(sensor->serialNumber());
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()
@@ -303,6 +341,7 @@ void SensorHandler::startWorkerThread(QuvixSensor* sensor)
     wireToScanRegistry(sensor);
     connect(sensor, &QuvixSensor::MonitoringUpdate, this, &SensorHandler::MonitoringDataUpdate);
     connect(thread, &QThread::started, sensor, &QuvixSensor::process);
+    connect(thread, &QThread::finished, this, [this, sensor] { loopEnded(sensor); });
     connect(thread, &QThread::finished, thread, &QObject::deleteLater);
     thread->start(QThread::InheritPriority);
 }
@@ -346,7 +385,8 @@ void SensorHandler::SensorDisconnected(QuvixSensor* sensor)
     disconnect(sensor, nullptr, this, nullptr);
     unwireFromScanRegistry(sensor);
     if (!qobject_cast<quvixSensorWeb*>(sensor)) {
-        m_disconnected.append(sensor);
+        if (!m_disconnected.contains(sensor))
+            m_disconnected.append(sensor);
         return;
     }
     m_connectedAddresses.removeAll(RememberedNetworkSensors::addressTextOfUrl(sensor->address()));
@@ -434,6 +474,7 @@ QStringList SensorHandler::connectedSerials() const
 
 void SensorHandler::scanNetwork()
 {
+    openRememberedSensorsLongSilent();
     m_detected.clear();
     m_repliesThisRound = 0;
     m_rememberedSensors = RememberedNetworkSensors::serialsWithHosts();
@@ -442,10 +483,40 @@ void SensorHandler::scanNetwork()
     m_receiveSocket = new QUdpSocket(this);
     connect(m_receiveSocket, &QUdpSocket::readyRead, this, &SensorHandler::dataToRead);
     m_sendSocket = new QUdpSocket(this);
+    m_roundBegun = true;
     const quint16 replyPort = DiscoveryProtocol::bindReplySocket(*m_receiveSocket);
     if (replyPort == 0)
         return;
+    // Replies the buffer cannot hold are lost to the round.
+    m_receiveSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, replyBufferBytes);
     sendDiscoveryRequests(replyPort);
+}
+
+void SensorHandler::openRememberedSensorsLongSilent()
+{
+    // Ends the round begun last: a remembered sensor that answered it, or
+    // is connected, is counted afresh. One whose answer did not come for a
+    // few rounds (lost in a burst, or never sent across a router) is opened
+    // at its remembered address, once every so many rounds while it stays
+    // silent.
+    if (!m_roundBegun)
+        return;
+    QHash<QString, int> silentRounds;
+    for (const DetectedSensor& remembered : RememberedNetworkSensors::serialsWithHosts()) {
+        const QString& serial = remembered.first;
+        if (findSensor(serial) || m_detected.contains(remembered))
+            continue;
+        int rounds = m_silentRounds.value(serial) + 1;
+        if (rounds >= silentRoundsBeforeDirectOpen) {
+            const QString urlText = RememberedNetworkSensors::urlTextOf(serial);
+            const QString addressText = RememberedNetworkSensors::addressTextOfUrl(urlText);
+            if (!m_connectedAddresses.contains(addressText))
+                openDiscoveredSensor(serial, addressText, QUrl(urlText));
+            rounds = 0;
+        }
+        silentRounds.insert(serial, rounds);
+    }
+    m_silentRounds = silentRounds;
 }
 
 void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
@@ -463,11 +534,13 @@ void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
 
 void SensorHandler::dataToRead()
 {
-    // Every datagram waiting is read, so no reply is left unread. Past what
-    // one round may cost (a flood of replies) only the replies of remembered
+    // A batch at a time, so that a stream of datagrams does not hold this
+    // thread: the socket tells again at the event loop's next turn while any
+    // wait, so every one is read and no reply is left unread. Past what one
+    // round may cost (a flood of replies) only the replies of remembered
     // sensors are still handled, so that a flood cannot keep them out.
     bool handled = false;
-    while (m_receiveSocket->hasPendingDatagrams()) {
+    for (int read = 0; read < repliesPerBatch && m_receiveSocket->hasPendingDatagrams(); ++read) {
         const bool withinBound =
             m_repliesThisRound < maxRepliesPerRound && m_detected.size() < maxDetectedPerRound;
         if (withinBound)
@@ -517,14 +590,11 @@ void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& ur
 {
     m_connectionWorkers.emplace_back([this, serial, url, remember, thenOnThisThread] {
         const int result = connectWebSensor(url, remember);
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, result, thenOnThisThread] {
-                if (thenOnThisThread)
-                    thenOnThisThread();
-                noteOpenResult(serial, result);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOver::post(this, [this, serial, result, thenOnThisThread] {
+            if (thenOnThisThread)
+                thenOnThisThread();
+            noteOpenResult(serial, result);
+        });
     });
 }
 

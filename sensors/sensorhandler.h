@@ -2,6 +2,7 @@
 
 #include "sensors/userdisconnectedusbsensors.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QObject>
@@ -23,6 +24,7 @@ class QThread;
 class QUdpSocket;
 class QuvixSensor;
 class quvixSensorWeb;
+class WebSensorDetailsReader;
 
 // The serial of a network sensor seen or opened, with its host address.
 using DetectedSensor = QPair<QString, QHostAddress>;
@@ -36,8 +38,9 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // A lost sensor of either kind keeps its scan for the watchdog's delay and
 // goes on with it when it returns within that delay.
 // Polls the USB driver library every second and repeats network discovery
-// every 15 s while network scanning is on. Every sensor loop and connection
-// worker it starts ends before the application object does (stopSensors).
+// every 15 s while network scanning is on. Every sensor loop, connection
+// worker and details read it starts ends before the application object does
+// (stopSensors).
 class SensorHandler : public QObject
 {
     Q_OBJECT
@@ -68,21 +71,29 @@ public:
     // it is unplugged (plugged in again, it connects as any arrival).
     void disconnectUsbSensor(QuvixSensor* sensor);
     // Connects a USB sensor the user disconnected again, at once when the
-    // driver has handed it out, else at the next poll.
+    // driver has handed it out, else at the next poll. While the loop it
+    // had has not ended yet (a read under way), the sensor stays among
+    // userDisconnectedUsbSensors and is connected as soon as that loop ends.
     void connectUsbSensor(const QString& serial);
     // The USB sensors the user disconnected that are still plugged in.
     QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
+    // Reads the details of network sensors that are not connected; a child
+    // of the handler, stopped with the sensors.
+    WebSensorDetailsReader& detailsReader() { return *m_detailsReader; }
     // Discovery handles at most this many replies per round, and lists at
     // most as many network sensors as the network library can open; past
     // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
+    // A remembered sensor whose answer did not come for this many discovery
+    // rounds in a row is opened at its remembered address.
+    static constexpr int silentRoundsBeforeDirectOpen = 3;
     // How long a sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
-    // Ends every sensor loop and waits for its thread and for every open
-    // under way on a connection worker, then finishes every
+    // Ends every sensor loop and waits for its thread, finishes every
     // sensor's scan and delivers what the sensors announced, so that the
-    // scan handler registers and autosaves each measurement scan. Runs when
+    // scan handler registers and autosaves each measurement scan; then waits
+    // for every open under way on a connection worker. Runs when
     // the application's event loop ends and, where it never ran, as the
     // application object is destroyed; no loop starts afterwards. GUI thread.
     void stopSensors();
@@ -140,6 +151,12 @@ private:
     void finishScansOfLongGoneSensors();
     // Tries each lost network sensor that keeps a scan for its return.
     void lookForWebSensorsKeepingScans();
+    // Whether the loop of the disconnected USB sensor of that serial still
+    // runs (its object not back on this thread).
+    bool usbLoopRuns(const QString& serial) const;
+    // The sensor's loop thread has finished: a Connect that waited for it
+    // goes ahead.
+    void loopEnded(QuvixSensor* sensor);
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);
@@ -152,6 +169,8 @@ private:
     void emitUnavailable();
     QStringList connectedSerials() const;
     void sendDiscoveryRequests(quint16 replyPort);
+    // At the start of a discovery round.
+    void openRememberedSensorsLongSilent();
     // Reads one datagram: true when it was a sensor's reply and handled.
     // anySensor false: only the reply of a remembered sensor is handled.
     bool handleDiscoveryReply(bool anySensor);
@@ -167,9 +186,13 @@ private:
     // Children named "pollTimer" and "discoveryTimer".
     QTimer* m_pollTimer;
     QTimer* m_discoveryTimer;
+    WebSensorDetailsReader* m_detailsReader;
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
     UserDisconnectedUsbSensors m_userDisconnectedUsb;
+    // Serials of user-disconnected USB sensors asked to connect again while
+    // their last loop still ran.
+    QStringList m_connectsAfterLoopEnd;
     QVector<DetectedSensor> m_detected;
     QList<QuvixSensor*> m_waiting;
     QList<QuvixSensor*> m_network;
@@ -181,6 +204,10 @@ private:
     int m_repliesThisRound = 0;
     // The remembered sensors with their hosts, as the round began.
     QVector<DetectedSensor> m_rememberedSensors;
+    // Rounds in a row each remembered sensor that is not connected has not
+    // answered, since it last answered or was opened at its address.
+    QHash<QString, int> m_silentRounds;
+    bool m_roundBegun = false;
     QStringList m_unavailable;
     QStringList m_withoutConnection;
     std::list<std::thread> m_connectionWorkers;

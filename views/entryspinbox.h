@@ -3,6 +3,9 @@
 #include "views/typednumber.h"
 
 #include <QDoubleSpinBox>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSpinBox>
 #include <QString>
@@ -17,11 +20,14 @@
 // "0.001" in a decimal-comma one became 15 or 1 while the box had shown
 // what was typed. Here a separator the box does not take - a group
 // separator in a decimal box, one outside well-formed groups in a
-// whole-number box, a decimal sign where the box shows no decimals -
-// leaves the text in sight and unfinished, however Qt would have judged
-// it, so that no key vanishes to leave another number standing; a box left
-// that way falls back to the last number it took and shows it. The number
-// it hands on is always one it showed, inside its range.
+// whole-number box, a decimal sign where the box shows no decimals - or a
+// number past the box's range leaves the text in sight and unfinished,
+// however Qt would have judged it, so that no key vanishes to leave another
+// number standing. Such a text stays as typed when the box is left, shown,
+// hidden or its window loses the focus, where Qt would put the last number
+// the box took in its place ("1,000" became 1.000): the window refuses it
+// where the number is used (NumberField), naming the box's range. The
+// number the box holds meanwhile is the last one it took, inside its range.
 // GUI thread, as every widget; owned by its Qt parent.
 template <class Box> class EntrySpinBox : public Box
 {
@@ -35,8 +41,13 @@ protected:
     QValidator::State validate(QString& input, int& position) const override
     {
         const QString number = numberPart(input);
-        if (!refusesSeparator(number))
-            return Box::validate(input, position);
+        if (!refusesSeparator(number)) {
+            const QValidator::State state = Box::validate(input, position);
+            // Qt refuses the key that takes a text past the range or its
+            // decimals: "700" in a box up to 600 would stay "70".
+            if (state != QValidator::Invalid || !isDigitsAndSeparators(number))
+                return state;
+        }
         return isDigitsAndSeparators(number) ? QValidator::Intermediate : QValidator::Invalid;
     }
 
@@ -44,7 +55,43 @@ protected:
     // "1,5" into 15 when the box was left.
     void fixup(QString&) const override {}
 
+    bool event(QEvent* event) override
+    {
+        if (!mayReplaceTheText(*event))
+            return Box::event(event);
+        // Only what the user typed: the box's own first text is no number.
+        QLineEdit& edit = *this->lineEdit();
+        const QString typed = edit.text();
+        const bool unfinished = edit.isModified() && !this->hasAcceptableInput();
+        const bool handled = Box::event(event);
+        if (unfinished && edit.text() != typed) {
+            edit.setText(typed);
+            edit.setModified(true);
+        }
+        return handled;
+    }
+
 private:
+    // The events on which Qt puts the last number taken in place of an
+    // unfinished text.
+    static bool mayReplaceTheText(const QEvent& event)
+    {
+        switch (event.type()) {
+        case QEvent::FocusOut:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::Close:
+        case QEvent::ActivationChange:
+            return true;
+        case QEvent::KeyPress: {
+            const int key = static_cast<const QKeyEvent&>(event).key();
+            return key == Qt::Key_Return || key == Qt::Key_Enter;
+        }
+        default:
+            return false;
+        }
+    }
+
     QString numberPart(const QString& input) const
     {
         QString number = input;

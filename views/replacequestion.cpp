@@ -1,12 +1,38 @@
 #include "views/replacequestion.h"
 
+#include "scans/filenameprompt.h"
+#include "scans/scanfilenames.h"
 #include "views/userquestions.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace {
+
+// The writers' prompt for a name that cannot be written, its dialog asked
+// where every save dialog is asked.
+class ReenterPrompt : public DialogFileNamePrompt
+{
+public:
+    ReenterPrompt(QWidget* parent, QString* selectedFilter)
+        : m_parent(parent)
+        , m_selectedFilter(selectedFilter)
+    {
+    }
+
+protected:
+    QString chooseFileName(const QString& fileName, const QString& caption, const QString& filter) override
+    {
+        return UserQuestions::saveFileName(m_parent, caption, fileName, filter, m_selectedFilter);
+    }
+
+private:
+    QWidget* m_parent;
+    QString* m_selectedFilter;
+};
 
 bool agreesToReplace(QWidget* parent, const QString& caption, const QString& text, const QString& file)
 {
@@ -46,11 +72,18 @@ QString ReplaceQuestion::askForSaveFile(QWidget* parent, const QString& caption,
                                         const QString& filters, QString* selectedFilter,
                                         const FilesOf& filesOf, const WriteUnderWay& underWay)
 {
-    QString folder = start;
-    while (true) {
-        const QString chosen = UserQuestions::saveFileName(parent, caption, folder, filters, selectedFilter);
-        if (chosen.isEmpty() || mayReplace(parent, caption, chosen, filesOf(chosen), underWay))
+    QString chosen = UserQuestions::saveFileName(parent, caption, start, filters, selectedFilter);
+    while (!chosen.isEmpty()) {
+        const QStringList files = filesOf(chosen);
+        // A file no listing shows is refused as one that cannot be created.
+        if (!std::all_of(files.begin(), files.end(), &ScanFileNames::hasBaseName)) {
+            chosen = ReenterPrompt(parent, selectedFilter)
+                         .askForNewFileName(chosen, QStringLiteral("Re-enter File name"), filters);
+            continue;
+        }
+        if (mayReplace(parent, caption, chosen, files, underWay))
             return chosen;
-        folder = chosen;
+        chosen = UserQuestions::saveFileName(parent, caption, chosen, filters, selectedFilter);
     }
+    return chosen;
 }

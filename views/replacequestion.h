@@ -31,7 +31,10 @@ public:
 
     // The save dialog, shown again on the name given for as long as the user
     // declines to replace a file its save writes, as the dialog does for its
-    // own question. The name chosen; empty when cancelled.
+    // own question. A name that leaves a file it writes with nothing before
+    // its ending (a hidden file) is refused as one that cannot be created:
+    // the warning, then the dialog again as "Re-enter File name". The name
+    // chosen; empty when cancelled.
     static QString askForSaveFile(QWidget* parent, const QString& caption, const QString& start,
                                   const QString& filters, QString* selectedFilter, const FilesOf& filesOf,
                                   const WriteUnderWay& underWay);

@@ -1,10 +1,12 @@
 #include "app/dialogs/autostartdialog.h"
 
+#include "app/numberfield.h"
 #include "views/typednumber.h"
 
 #include "sensors/quvixsensor.h"
 #include "ui_autostartdialog.h"
 
+#include <QLabel>
 #include <QLocale>
 #include <QSettings>
 
@@ -74,6 +76,19 @@ QString storedNumber(const QDoubleSpinBox* box)
     return QLocale::c().toString(box->value(), 'f', box->decimals());
 }
 
+// A box's number is kept only where the box takes its text: the number it
+// held before stays rather than the last one taken while typing.
+void keepNumber(QSettings& settings, const QString& key, const QDoubleSpinBox* box)
+{
+    if (box->hasAcceptableInput())
+        settings.setValue(key, storedNumber(box));
+}
+
+NumberField fieldOf(QDoubleSpinBox* box, const QString& unit)
+{
+    return NumberField(*box, box->accessibleName(), unit);
+}
+
 // Numbers are stored in the C form; values stored before were the box's
 // displayed text in the user's locale ("0,500"), so that form is accepted
 // too. Anything else reads as 0.
@@ -100,6 +115,7 @@ autoStartDialog::autoStartDialog(QuvixSensor* sensor, QWidget* parent, bool /*in
     loadSettings();
     setFixedSize(1027, 585);
     widenCutTexts();
+    placeListCaptions();
     connect(m_ui->thresholdStop, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &autoStartDialog::useDifferentThresholds);
     connect(m_ui->stopParameter, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
@@ -129,6 +145,31 @@ void autoStartDialog::widenCutTexts()
     }
 }
 
+void autoStartDialog::captionLists()
+{
+    // The lists stand over the picture with no caption, and a screen reader
+    // announces a list by its current entry, naming it only by its label.
+    for (QComboBox* list : {m_ui->startParameter, m_ui->stopParameter, m_ui->stopCondition}) {
+        auto* caption = new QLabel(list->accessibleName(), list->parentWidget());
+        caption->setBuddy(list);
+        caption->adjustSize();
+        m_listCaptions.append(caption);
+    }
+}
+
+void autoStartDialog::placeListCaptions()
+{
+    // Above the parameter lists; beside the stop condition, whose place
+    // above holds the picture's duration arrow.
+    for (QLabel* caption : qAsConst(m_listCaptions)) {
+        const QRect list = caption->buddy()->geometry();
+        if (caption->buddy() == m_ui->stopCondition)
+            caption->move(list.right() + 6, list.center().y() - caption->height() / 2);
+        else
+            caption->move(list.left(), list.top() - caption->height() - 2);
+    }
+}
+
 QString autoStartDialog::settingsGroup() const
 {
     return m_sensor != nullptr ? m_sensor->displayName() : QString();
@@ -143,6 +184,7 @@ void autoStartDialog::setupControls()
         m_ui->startParameter->addItem(QString::fromLatin1(choice.name), choice.id);
         m_ui->stopParameter->addItem(QString::fromLatin1(choice.name), choice.id);
     }
+    captionLists();
     for (QDoubleSpinBox* threshold : {m_ui->thresholdStart, m_ui->thresholdStop}) {
         threshold->setButtonSymbols(QAbstractSpinBox::NoButtons);
         threshold->setDecimals(3);
@@ -189,13 +231,14 @@ void autoStartDialog::saveSettings()
     QSettings settings;
     settings.beginGroup(settingsGroup());
     settings.setValue(QStringLiteral("startparameterindex"), m_ui->startParameter->currentIndex());
-    settings.setValue(QStringLiteral("startthresholdvalue"), storedNumber(m_ui->thresholdStart));
-    settings.setValue(QStringLiteral("preduration"), storedNumber(m_ui->preDuration));
+    keepNumber(settings, QStringLiteral("startthresholdvalue"), m_ui->thresholdStart);
+    keepNumber(settings, QStringLiteral("preduration"), m_ui->preDuration);
     settings.setValue(QStringLiteral("stopcondition"), m_ui->stopCondition->currentIndex());
-    settings.setValue(QStringLiteral("scanduration"), m_ui->scanDuration->value());
+    if (m_ui->scanDuration->hasAcceptableInput())
+        settings.setValue(QStringLiteral("scanduration"), m_ui->scanDuration->value());
     settings.setValue(QStringLiteral("stopparameterindex"), m_ui->stopParameter->currentIndex());
-    settings.setValue(QStringLiteral("stopthresholdvalue"), storedNumber(m_ui->thresholdStop));
-    settings.setValue(QStringLiteral("postduration"), storedNumber(m_ui->postDuration));
+    keepNumber(settings, QStringLiteral("stopthresholdvalue"), m_ui->thresholdStop);
+    keepNumber(settings, QStringLiteral("postduration"), m_ui->postDuration);
     settings.setValue(QStringLiteral("continuemonitoring"), m_ui->continueMonitoring->isChecked());
 }
 
@@ -262,8 +305,23 @@ void autoStartDialog::toggleDuration(bool byDuration)
         control->setEnabled(!byDuration);
 }
 
+QList<NumberField> autoStartDialog::numberFieldsInUse() const
+{
+    const QString seconds = QStringLiteral("s");
+    QList<NumberField> fields{fieldOf(m_ui->thresholdStart, m_ui->startUnitLabel->text()),
+                              fieldOf(m_ui->preDuration, seconds)};
+    if (m_stopByDuration)
+        fields.append(fieldOf(m_ui->scanDuration, seconds));
+    else
+        fields +=
+            {fieldOf(m_ui->thresholdStop, m_ui->stopUnitLabel->text()), fieldOf(m_ui->postDuration, seconds)};
+    return fields;
+}
+
 void autoStartDialog::on_okButton_clicked()
 {
+    if (!NumberField::allAccepted(numberFieldsInUse(), this))
+        return;
     saveSettings();
     accept();
 }
@@ -390,4 +448,7 @@ void autoStartDialog::setStopThresholdControlsVisible(bool visible)
           static_cast<QWidget*>(m_ui->stopBelow), static_cast<QWidget*>(m_ui->thresholdStop),
           static_cast<QWidget*>(m_ui->postDuration), static_cast<QWidget*>(m_ui->useSameThresholdsButton)})
         control->setVisible(visible);
+    for (QLabel* caption : qAsConst(m_listCaptions))
+        if (caption->buddy() == m_ui->stopParameter)
+            caption->setVisible(visible);
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QDialog>
+#include <QList>
 #include <QString>
 
 #include <memory>
 
+class NumberField;
+class QLabel;
 class QuvixSensor;
 class Ui_autoStartDialog;
 
@@ -12,7 +15,9 @@ class Ui_autoStartDialog;
 // follows a threshold-triggered scan on one sensor. It starts nothing: the
 // acquisition tab reads the accessors, either after an accepted exec() or at
 // once without showing it (the values are then those stored for the sensor).
-// OK and Cancel both store the choices under the sensor's display name.
+// OK and Cancel both store the choices under the sensor's display name;
+// OK refuses a number field whose text it does not take, naming the field,
+// and neither stores such a text.
 // GUI thread only. Owns its form; the sensor is not owned and must outlive
 // the dialog.
 class autoStartDialog : public QDialog
@@ -59,8 +64,13 @@ private slots:
 private:
     void setupControls();
     void widenCutTexts();
+    // Captions for the parameter lists and the stop condition list.
+    void captionLists();
+    void placeListCaptions();
     void loadSettings();
     void saveSettings();
+    // The number fields whose values the current stop condition uses.
+    QList<NumberField> numberFieldsInUse() const;
     void showDurationControls();
     void showStopThresholdControls();
     void setStopThresholdControlsVisible(bool visible);
@@ -69,6 +79,7 @@ private:
 
     std::unique_ptr<Ui_autoStartDialog> m_ui;
     QuvixSensor* const m_sensor;
+    QList<QLabel*> m_listCaptions;
     bool m_sameThresholds = false;
     int m_startParameter = 0;
     int m_stopParameter = 0;

@@ -10,7 +10,6 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
-#include <QMessageBox>
 #include <QSettings>
 
 #include <algorithm>
@@ -112,6 +111,9 @@ DisplaySettings::DisplaySettings(QWidget* parent)
     ui->setupUi(this);
     setWindowTitle(QStringLiteral("Display Options"));
     setWindowFlags((windowFlags() | Qt::MSWindowsFixedSizeDialogHint) & ~Qt::WindowContextHelpButtonHint);
+    // Return in a field applies; Cancel, first in the focus chain, would
+    // otherwise be the default and drop the entries without a word.
+    ui->pbApply->setDefault(true);
 
     fillPresets();
     buildButtonGroups();
@@ -435,17 +437,14 @@ void DisplaySettings::on_cb_FullTimestampToCSV_toggled(bool checked)
     publishCsvOptions(csvDelimiter, csvUseShortNames, checked);
 }
 
-bool DisplaySettings::scanLimitAccepted()
+bool DisplaySettings::numbersAccepted()
 {
-    // An entry the field does not take would otherwise leave the old limit
+    // An entry a field does not take would otherwise leave the old number
     // in effect behind a field that reads otherwise.
-    const NumberField limit(*ui->scanLimit, QStringLiteral("Max Acquired Scans"));
-    if (limit.isAcceptable())
-        return true;
-    QMessageBox::warning(this, limit.name(), limit.refusal());
-    ui->scanLimit->setFocus();
-    ui->scanLimit->selectAll();
-    return false;
+    return NumberField::allAccepted(
+        {NumberField(*ui->scanLimit, QStringLiteral("Max Acquired Scans")),
+         NumberField(*ui->SmithChartPoints, QStringLiteral("Smith Chart Points"))},
+        this);
 }
 
 void DisplaySettings::applyScanLimit()
@@ -463,7 +462,7 @@ void DisplaySettings::showScanLimit()
 
 void DisplaySettings::on_pbApply_clicked()
 {
-    if (!scanLimitAccepted())
+    if (!numbersAccepted())
         return;
     const int choice = ui->delimiterComboBox->currentIndex();
     const QString delimiter = choice >= 0 ? m_delimiterChoices.at(choice) : csvDelimiter;

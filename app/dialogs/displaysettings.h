@@ -92,9 +92,10 @@ private:
     void disableUntickedBoxes();
     void enableBoxesForCount();
     void selectCustomPreset();
-    // Refuses, with a message, a "Max Acquired Scans" entry the field does
-    // not take; the dialog then stays open with the entry selected.
-    bool scanLimitAccepted();
+    // Refuses, with a message, a "Max Acquired Scans" or "Smith Chart
+    // Points" entry the field does not take; the dialog then stays open
+    // with the entry selected.
+    bool numbersAccepted();
     void applyScanLimit();
     // The limit in effect, which the field shows whenever it is not being edited.
     void showScanLimit();

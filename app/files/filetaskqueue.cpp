@@ -61,7 +61,14 @@ void FileTaskQueue::add(std::unique_ptr<ScanFileTask> task, Finished finished)
 {
     if (m_finished)
         return;
-    m_queued.push_back({std::move(task), std::move(finished)});
+    FileNameClaims::Claim claim;
+    if (m_claims && !task->isRead()) {
+        QStringList files;
+        for (const ScanFileTask::File& file : task->files())
+            files.append(file.name);
+        claim = m_claims->claim(files);
+    }
+    m_queued.push_back({std::move(task), std::move(finished), std::move(claim)});
     startNext();
 }
 

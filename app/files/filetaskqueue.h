@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scans/filenameclaims.h"
+
 #include <QElapsedTimer>
 #include <QObject>
 #include <QPointer>
@@ -37,6 +39,11 @@ public:
     // As finish().
     ~FileTaskQueue() override;
 
+    // From now on every write claims the files it will produce in `claims`
+    // (not owned; it outlives the queue) from the moment it is queued until
+    // it has ended, so that autosaves leave those names to it.
+    void claimNamesIn(FileNameClaims* claims) { m_claims = claims; }
+
     // Queues a task; `finished` gets it once it has ended, cancelled
     // included, before the next task starts. It may queue further tasks;
     // the scan of the task stays counted as written while it runs.
@@ -73,6 +80,7 @@ private:
     struct Entry {
         std::unique_ptr<ScanFileTask> task;
         Finished finished;
+        FileNameClaims::Claim claim; // a write's files
     };
 
     void startNext();
@@ -94,4 +102,5 @@ private:
     QElapsedTimer m_busySince; // invalid while idle
     QPointer<QProgressDialog> m_dialog;
     std::vector<BaseScan*> m_scansToDelete;
+    FileNameClaims* m_claims = nullptr;
 };

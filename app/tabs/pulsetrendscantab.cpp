@@ -90,6 +90,8 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     : scanTab(settings, parent)
 {
     m_trendCount = 2;
+    // A curve of each trend per quantity.
+    setCurvesPerQuantity(2);
     m_panelReady = false;
     m_rateWidget->hide();
     m_form->scanConfigurationBox->layout()->setContentsMargins(3, 3, 3, 3);
@@ -162,7 +164,12 @@ void pulseTrendScanTab::buildTrendsConfig()
         mode->setFixedWidth(std::max(65, mode->sizeHint().width()));
         connect(mode, qOverload<int>(&QComboBox::currentIndexChanged), this,
                 &pulseTrendScanTab::trendModeChanged);
-        grid->addWidget(new QLabel(QString::number(i + 1)), i + 1, 0);
+        // A screen reader names a list by its label alone, announcing its
+        // current entry as its name: the row's number labels it.
+        auto* row = new QLabel(QString::number(i + 1));
+        row->setAccessibleName(mode->accessibleName());
+        row->setBuddy(mode);
+        grid->addWidget(row, i + 1, 0);
         grid->addWidget(value, i + 1, 1);
         grid->addWidget(unit, i + 1, 2);
         grid->addWidget(mode, i + 1, 3);
@@ -344,6 +351,19 @@ void pulseTrendScanTab::toggleInternalTrigger(bool on)
 void pulseTrendScanTab::enableTriggerEntries()
 {
     toggleInternalTrigger(m_internalTrigger->isChecked());
+}
+
+QList<NumberField> pulseTrendScanTab::trendFields() const
+{
+    QList<NumberField> fields;
+    for (int i = 0; i < m_trendValueBoxes.size(); ++i)
+        fields.append(NumberField(*m_trendValueBoxes[i], m_trendValueBoxes[i]->accessibleName(),
+                                  m_trendUnitLabels[i]->text()));
+    fields.append(NumberField(*m_averages, QStringLiteral("Averages")));
+    if (m_pulseFrequency->isEnabled())
+        fields.append(
+            NumberField(*m_pulseFrequency, QStringLiteral("Pulse Frequency"), QStringLiteral("kHz")));
+    return fields;
 }
 
 NumberField pulseTrendScanTab::levelField() const

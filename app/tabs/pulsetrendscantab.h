@@ -100,6 +100,9 @@ private:
     void saveSettings() const;
     // The trigger level; empty: half the latest peak.
     NumberField levelField() const;
+    // The trends' places, the averages and the pulse frequency unless it
+    // is measured: the spin boxes a start reads.
+    QList<NumberField> trendFields() const;
     void applyFirmwareLimit(QuvixSensor& sensor);
     void enableTriggerEntries();
     void addCurvePair(valueType type, int harmonic, int frequency);

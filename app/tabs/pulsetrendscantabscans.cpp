@@ -58,7 +58,8 @@ QString pulseTimingRemedy(QuvixSensor& sensor)
 void pulseTrendScanTab::startScan()
 {
     // The start button stays up for a bound sensor that has gone since.
-    if (!sensorStillThere() || !entriesAccepted({durationField(), levelField()}))
+    if (!sensorStillThere() ||
+        !entriesAccepted(QList<NumberField>{durationField(), levelField()} + trendFields()))
         return;
     QuvixSensor* sensor = m_activeSensor;
 

@@ -36,7 +36,7 @@ void scanTab::saveDataLimitScan(BaseScan& scan)
         return;
     }
     scan.setAutosaveTarget(QString(), QStringLiteral("data_limit_file"));
-    scan.autosaveFileName();
+    scan.autosaveFileName(&ScanHandler::getInstance()->fileNameClaims());
     writeFiles(scan, scan.autosavePath, &scanTab::finishDataLimitSave);
 }
 

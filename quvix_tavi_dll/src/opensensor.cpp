@@ -11,10 +11,9 @@
 
 namespace {
 
-constexpr int kTypeTextSize = 20;
 // The model is chosen by the type text alone: a frame that holds it opens,
 // even when it is too short for the identity and frequency rows.
-constexpr int kMinimumInfoFrame = kFrameHeaderSize + kTypeTextSize;
+constexpr int kTypeTextSize = kMinimumInfoFrameSize - kFrameHeaderSize;
 
 enum class Model { Tavi, Renu, Kadro, Morvek, Unknown };
 
@@ -58,20 +57,23 @@ std::unique_ptr<quvix2_base> construct(Model model, std::unique_ptr<usb_comm_dev
 
 } // namespace
 
-std::unique_ptr<quvix2_base> openSensor(const char* serial, OpenFailure* failure)
+std::unique_ptr<quvix2_base> openSensor(const char* serial, OpenOutcome* outcome)
 {
-    OpenFailure ignored = OpenFailure::None;
-    OpenFailure& why = failure ? *failure : ignored;
+    OpenOutcome ignored;
+    OpenOutcome& report = outcome ? *outcome : ignored;
+    report = OpenOutcome{};
+    OpenFailure& why = report.failure;
     why = OpenFailure::Unavailable;
     std::unique_ptr<usb_comm_device> transport = usb_comm_device::open(serial);
     if (!transport)
         return nullptr;
     uint8_t frame[kMaxInfoFrameSize] = {};
     int length = 0;
-    if (!requestSensorInfo(*transport, frame, &length) || length < kMinimumInfoFrame) {
+    if (!requestSensorInfo(*transport, frame, &length) || length < kMinimumInfoFrameSize) {
         std::printf("Unable to get Quvix ID\n");
         transport->close();
         why = length > 0 ? OpenFailure::Unreadable : OpenFailure::Silent;
+        report.infoFrameSize = length;
         return nullptr;
     }
     std::string typeText(reinterpret_cast<const char*>(frame + kFrameHeaderSize), kTypeTextSize);
@@ -81,6 +83,7 @@ std::unique_ptr<quvix2_base> openSensor(const char* serial, OpenFailure* failure
         std::printf("Quvix type[%s] not recognised\n", typeText.c_str());
         transport->close();
         why = OpenFailure::UnknownModel;
+        report.typeText = typeText.c_str();
         return nullptr;
     }
     why = OpenFailure::None;

@@ -53,7 +53,7 @@ int quvixOpen(int)
 
 int quvixClose(int handle)
 {
-    const bool known = onDevice(handle, __func__, false, [](SimUsbDevice&) { return true; });
+    const bool known = SimUsbRegistry::instance().device(handle) != nullptr;
     SimUsbRegistry::instance().close(handle);
     return known ? 1 : 0;
 }
@@ -158,6 +158,7 @@ int quvixGetDataHR(int handle, double* values, int* count, int* timeStampDelta, 
     if (!values || !count || !timeStampDelta || !peak || !delay || !remaining)
         return 0;
     return onDevice(handle, __func__, 0, [&](SimUsbDevice& d) {
+        d.sensor().passReadHold();
         return d.read({values, count, timeStampDelta, peak, delay, remaining}, maxReadWait);
     });
 }

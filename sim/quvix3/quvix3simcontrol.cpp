@@ -83,4 +83,19 @@ int quvix3SimCallCount(const char* serial, const char* entryPoint)
     return sensor ? sensor->callCount(textOf(entryPoint)) : -1;
 }
 
+int quvix3SimHoldReads(const char* serial, int limitMs)
+{
+    const auto sensor = SimUsbRegistry::instance().sensor(textOf(serial));
+    if (!sensor)
+        return 0;
+    sensor->holdReads(limitMs);
+    return 1;
+}
+
+int quvix3SimReadsHeld(const char* serial)
+{
+    const auto sensor = SimUsbRegistry::instance().sensor(textOf(serial));
+    return sensor ? sensor->readsHeld() : -1;
+}
+
 } // extern "C"

@@ -38,8 +38,18 @@ QUVIX3SIM_EXPORT int quvix3SimSetLoad(const char* serial, int frequencyIndex, do
 QUVIX3SIM_EXPORT double quvix3SimDeviceSetting(const char* serial, const char* name);
 
 // How often an entry point (by its name) was called for the sensor's
-// handles since it was configured; -1 for an unknown serial.
+// handles since it was configured; -1 for an unknown serial. Calls on a
+// dead or closed handle are not counted, but for "quvixClose": every close
+// counts, so that a handle closed twice shows.
 QUVIX3SIM_EXPORT int quvix3SimCallCount(const char* serial, const char* entryPoint);
+
+// Holds every data read of the sensor at its start for at most limitMs, its
+// handle in use meanwhile, as a driver's read that blocks; 0 lets go of
+// them. Returns 1, or 0 for an unknown serial.
+QUVIX3SIM_EXPORT int quvix3SimHoldReads(const char* serial, int limitMs);
+
+// Data reads of the sensor waiting at the hold now; -1 for an unknown serial.
+QUVIX3SIM_EXPORT int quvix3SimReadsHeld(const char* serial);
 
 #ifdef __cplusplus
 }

@@ -67,6 +67,7 @@ void SimUsbRegistry::configure(std::vector<SimUsbSensorConfig> sensors)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_devices.clear();
+    m_handleSensors.clear();
     m_sensors.clear();
     for (SimUsbSensorConfig& config : sensors)
         m_sensors.push_back(std::make_shared<SimUsbSensor>(std::move(config)));
@@ -85,6 +86,7 @@ int SimUsbRegistry::open()
             continue;
         const int handle = m_nextHandle++;
         m_devices[handle] = std::make_shared<SimUsbDevice>(sensor, m_epoch);
+        m_handleSensors[handle] = sensor;
         sensor->countCall("quvixOpen");
         return handle;
     }
@@ -94,6 +96,9 @@ int SimUsbRegistry::open()
 void SimUsbRegistry::close(int handle)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    const auto owner = m_handleSensors.find(handle);
+    if (owner != m_handleSensors.end())
+        owner->second->countCall("quvixClose");
     m_devices.erase(handle);
 }
 

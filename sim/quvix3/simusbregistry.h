@@ -23,6 +23,8 @@ public:
 
     // A handle for the first attached sensor that has none open, else 0.
     int open();
+    // Counted as a call for the handle's sensor, whether the handle is open,
+    // dead or closed already.
     void close(int handle);
     // The live device of a handle, or null (unknown, closed or pulled).
     std::shared_ptr<SimUsbDevice> device(int handle);
@@ -36,6 +38,8 @@ private:
     const SimUsbDevice::Clock::time_point m_epoch;
     std::vector<std::shared_ptr<SimUsbSensor>> m_sensors;
     std::map<int, std::shared_ptr<SimUsbDevice>> m_devices;
+    // The sensor of every handle handed out since the last configuration.
+    std::map<int, std::shared_ptr<SimUsbSensor>> m_handleSensors;
     int m_nextHandle = 1;
 };
 

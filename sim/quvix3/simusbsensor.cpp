@@ -1,5 +1,8 @@
 #include "sim/quvix3/simusbsensor.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include <sys/stat.h>
 
 namespace quvixsim {
@@ -80,6 +83,32 @@ int SimUsbSensor::callCount(const std::string& entryPoint) const
     std::lock_guard<std::mutex> lock(m_mutex);
     const auto found = m_callCounts.find(entryPoint);
     return found == m_callCounts.end() ? 0 : found->second;
+}
+
+void SimUsbSensor::holdReads(int limitMs)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_readHoldMs = std::max(0, limitMs);
+    }
+    m_readHoldChanged.notify_all();
+}
+
+int SimUsbSensor::readsHeld() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readsWaiting;
+}
+
+void SimUsbSensor::passReadHold()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_readHoldMs == 0)
+        return;
+    ++m_readsWaiting;
+    m_readHoldChanged.wait_for(lock, std::chrono::milliseconds(m_readHoldMs),
+                               [this] { return m_readHoldMs == 0; });
+    --m_readsWaiting;
 }
 
 } // namespace quvixsim

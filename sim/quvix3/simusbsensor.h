@@ -3,6 +3,7 @@
 #include "sim/quvix3/simusbconfig.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <string>
@@ -38,6 +39,13 @@ public:
     void countCall(const char* entryPoint);
     int callCount(const std::string& entryPoint) const;
 
+    // While held, a data read waits at its start (its handle still in use,
+    // as a driver's read that blocks) until the hold is let go, at most
+    // limitMs; a limit of 0 lets go.
+    void holdReads(int limitMs);
+    int readsHeld() const;
+    void passReadHold();
+
 private:
     const SimUsbSensorConfig m_config;
     mutable std::mutex m_mutex;
@@ -46,6 +54,9 @@ private:
     UsbFault m_fault;
     std::vector<RfLoadSettings> m_loads;
     std::map<std::string, int> m_callCounts;
+    int m_readHoldMs = 0;
+    int m_readsWaiting = 0;
+    std::condition_variable m_readHoldChanged;
     std::atomic<int> m_plugGeneration{0};
     std::atomic<long long> m_samplesDelivered{0};
 };

@@ -114,7 +114,10 @@ protected:
 
 // Every field of the window, its tabs and their windows, and of every dialog
 // is announced by the label that names it, or by a name of its own where no
-// single label does; none by the title of the box around it or by nothing.
+// single label does; none by the title of the box around it, by its current
+// entry or by nothing. Every button is announced by a name no button beside
+// it shares, every field and choice by one no other in its group or page
+// shares.
 TEST_F(MainWindowWithATwoFrequencySensor, EveryFieldIsAnnouncedByItsLabel)
 {
     QuvixSensor* sensor = SensorHandler::getInstance()->sensors().value(0);
@@ -125,10 +128,12 @@ TEST_F(MainWindowWithATwoFrequencySensor, EveryFieldIsAnnouncedByItsLabel)
     autoStartDialog autostart(sensor);
     ionFluxFactorsDialog ionFlux;
     PreferenceDialog preferences;
-    QStringList misnamed = fieldnames::misnamedFields(*window);
-    for (QWidget* dialog : std::initializer_list<QWidget*>{window->displaySettings(), &hub, &autosave,
-                                                           &pattern, &autostart, &ionFlux, &preferences})
-        misnamed += fieldnames::misnamedFields(*dialog);
+    QStringList misnamed;
+    for (QWidget* root :
+         std::initializer_list<QWidget*>{window.get(), window->displaySettings(), &hub, &autosave, &pattern,
+                                         &autostart, &ionFlux, &preferences})
+        misnamed += fieldnames::misnamedFields(*root) + fieldnames::misnamedButtons(*root) +
+                    fieldnames::fieldsAnnouncedAlike(*root);
     EXPECT_TRUE(misnamed.isEmpty()) << misnamed.size() << " fields:\n" << qPrintable(misnamed.join('\n'));
 }
 

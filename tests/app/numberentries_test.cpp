@@ -14,9 +14,11 @@
 #include "support/fakesensor.h"
 #include "support/messageboxanswer.h"
 #include "ui_scantab.h"
+#include "views/sampleratewidget.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTest>
 
 #include <algorithm>
@@ -629,6 +632,57 @@ TEST_F(NumberEntries, AMinusOrDigitsTheFieldCannotTakeStayInSightAndAreRefused)
         EXPECT_TRUE(answers.seen()[0].text.contains(QString::fromUtf8(c.range)))
             << answers.seen()[0].text.toStdString();
         edit->clear();
+    }
+}
+
+// A spin box left with a text it does not take keeps the text in sight, where
+// Qt would show the last number it took instead ("1,5" became 1), and the
+// start or Apply that reads it refuses it with its name.
+TEST_F(NumberEntries, ASpinBoxLeftWithATextItDoesNotTakeKeepsItAndIsRefusedWhereItIsRead)
+{
+    makeTabs();
+    struct Case {
+        const char* field;
+        QAbstractSpinBox* box;
+        QPushButton* use;
+    };
+    auto& rates = *qobject_cast<QComboBox*>(timeTrend->rateSelector().part(0));
+    rates.setCurrentText(SampleRateWidget::setEntryText());
+    const Case cases[] = {
+        {"Sample Rate", qobject_cast<QAbstractSpinBox*>(timeTrend->rateSelector().part(2)),
+         timeTrend->form().startScan},
+        {"Trend 1 Value", pulseTrend->trendValueBox(0), pulseTrend->form().startScan},
+        {"Averages", &pulseTrend->averages(), pulseTrend->form().startScan},
+        {"Pulse Frequency", &pulseTrend->pulseFrequency(), pulseTrend->form().startScan},
+        {"Smith Chart Points",
+         displaySettings.findChild<QAbstractSpinBox*>(QStringLiteral("SmithChartPoints")),
+         displaySettings.findChild<QPushButton*>(QStringLiteral("pbApply"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        ASSERT_NE(c.box, nullptr);
+        ASSERT_TRUE(c.box->isEnabled());
+        c.box->selectAll();
+        QTest::keyClicks(c.box, QStringLiteral("1,5"));
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(c.box, &leave);
+        EXPECT_EQ(c.box->text(), QStringLiteral("1,5"));
+
+        trendSensor.queued.clear();
+        pulseSensor.queued.clear();
+        displaySettings.setResult(QDialog::Rejected);
+        MessageBoxAnswers answers({QMessageBox::Ok});
+        c.use->click();
+        EXPECT_TRUE(trendSensor.queued.isEmpty());
+        EXPECT_TRUE(pulseSensor.queued.isEmpty());
+        EXPECT_NE(displaySettings.result(), QDialog::Accepted);
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen()[0].title, QString::fromLatin1(c.field));
+        EXPECT_TRUE(answers.seen()[0].text.contains(QStringLiteral("not \"1,5\"")))
+            << answers.seen()[0].text.toStdString();
+        EXPECT_EQ(c.box->text(), QStringLiteral("1,5"));
+        c.box->selectAll();
+        QTest::keyClicks(c.box, QStringLiteral("2"));
     }
 }
 

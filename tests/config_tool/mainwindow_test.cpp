@@ -10,8 +10,11 @@
 #include "sensors/ipv4text.h"
 #include "simulatedsensors.h"
 #include "stringlistdlg.h"
+#include "support/editroom.h"
 #include "support/eventloopgap.h"
+#include "support/fieldnames.h"
 #include "support/sanitizedbuild.h"
+#include "support/screenshot.h"
 #include "ui_mainwindow.h"
 #include "usb_comm_device.h"
 
@@ -21,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -34,11 +38,13 @@
 #include <QTimer>
 #include <cstring>
 #include <functional>
+#include <utility>
 
 namespace {
 
-// Answers every modal box the window opens: message boxes are confirmed
-// (their texts kept), the chooser takes the serial given.
+// Answers every modal box the window opens: message boxes with Return, as
+// a user who takes the default button (their texts kept), the chooser with
+// the serial given.
 class ModalResponder : public QObject
 {
 public:
@@ -52,13 +58,19 @@ public:
     QMessageBox::StandardButton questionAnswer = QMessageBox::NoButton;
     // Runs while a message box is still open, before it is answered.
     std::function<void(const QString& text)> whileOpen;
+    // Answers the next message box in place of the default button.
+    std::function<void(QMessageBox* box)> answerNext;
+    // Runs once the window has taken the chooser's answer (as it destroys
+    // the chooser), before its event loop turns again.
+    std::function<void()> afterChoice;
 
 private:
     void respond()
     {
         QWidget* modal = QApplication::activeModalWidget();
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            texts << box->windowTitle() + ": " + box->text();
+            texts << box->windowTitle() + ": " + box->text() +
+                         (box->informativeText().isEmpty() ? QString() : "\n" + box->informativeText());
             if (whileOpen) {
                 auto hook = std::move(whileOpen);
                 whileOpen = nullptr;
@@ -74,20 +86,20 @@ private:
                                    }())
                                        .join(",");
             chooser->selectedQuvix->setText(choice);
+            if (afterChoice)
+                connect(chooser, &QObject::destroyed, this, std::exchange(afterChoice, nullptr));
             chooser->accept();
         }
     }
-    // A question is answered with questionAnswer, or with Return (its
-    // default button) when that is NoButton; any other box is confirmed.
+    // A question is answered with questionAnswer unless that is NoButton.
     void answer(QMessageBox* box)
     {
-        if (!(box->standardButtons() & QMessageBox::Yes)) {
-            box->done(QMessageBox::Ok);
-        } else if (questionAnswer == QMessageBox::NoButton) {
-            QTest::keyClick(box, Qt::Key_Return);
-        } else {
+        if (answerNext)
+            std::exchange(answerNext, nullptr)(box);
+        else if ((box->standardButtons() & QMessageBox::Yes) && questionAnswer != QMessageBox::NoButton)
             box->button(questionAnswer)->click();
-        }
+        else
+            QTest::keyClick(box, Qt::Key_Return);
     }
     QTimer m_timer;
 };
@@ -281,7 +293,8 @@ TEST(ConfigToolForm, BuildsFivePagesInOrderWithTheirLimits)
     EXPECT_EQ(form.gainChan2->maximum(), 200);
     EXPECT_EQ(form.quvixType->count(), 3);
     EXPECT_EQ(form.quvixType->itemText(2), "Kadro");
-    EXPECT_EQ(form.cbDebugInfo->text(), "Enable debuig information over serial port.");
+    EXPECT_EQ(form.cbDebugInfo->text().replace('\n', ' '), "Enable debuig information over serial port.")
+        << "broken over two lines only, to fit the narrowest window";
     EXPECT_EQ(form.cbPulseMonitor->text(), "Enable pulse monitor");
     EXPECT_TRUE(form.bntTavi->isEnabled());
     EXPECT_TRUE(form.useHTTPwatchdog->isEnabled());
@@ -794,4 +807,296 @@ TEST_F(MainWindowTest, ASerialTooLongToOpenIsNamedAndOneOfTwentyCharactersOpens)
     QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.texts.isEmpty(); }, 30000));
     EXPECT_EQ(responder.texts.first().toStdString(), "chooser: " + tooLong + "," + twenty);
+}
+
+// From the moment another sensor is chosen until it is open nothing can be
+// edited or sent, so a Send pressed at once writes neither sensor; the
+// edits typed for the sensor left are not put on the chosen one, and the
+// window says so; the next send names the chosen sensor and reaches it.
+TEST_F(MainWindowTest, FromTheChoiceOnASendReachesOnlyTheChosenSensor)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    plug("b", "QX2", demoImage(0xC000023D));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    const QByteArray leftBefore = sensors.memory("a");
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.99");
+    bool offAtChoice = false;
+    responder.choice = "QX2";
+    responder.afterChoice = [&] {
+        offAtChoice =
+            !widget<QPushButton>("pushButton")->isEnabled() && !widget<QLineEdit>("ipEdit")->isEnabled();
+        send();
+    };
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return widget<QLabel>("selectedSerial")->text() == "QX2" &&
+                   widget<QPushButton>("pushButton")->isEnabled();
+        },
+        30000));
+    EXPECT_TRUE(offAtChoice) << "the sensor left stayed editable and sendable";
+    EXPECT_EQ(sensors.memory("a"), leftBefore) << "the sensor left was written";
+    EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.61");
+    EXPECT_EQ(notice(), "The edits not sent to sensor QX1 were replaced by what sensor QX2 holds.");
+
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.98");
+    responder.texts.clear();
+    send();
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    EXPECT_EQ(sensors.memory("b").mid(48, 4), QByteArray("\x62\x02\x00\xC0", 4));
+    EXPECT_EQ(sensors.memory("a"), leftBefore);
+    ASSERT_EQ(responder.texts.size(), 1);
+    EXPECT_TRUE(responder.texts.first().endsWith("\nThe settings shown go to sensor QX2."))
+        << responder.texts.first().toStdString();
+}
+
+// The window names the sensor it shows however it came to open it, also
+// after a language change; a send's result is not left standing over
+// another sensor's settings.
+TEST_F(MainWindowTest, NamesTheOpenSensorAndDropsTheResultOfASendToAnother)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_EQ(widget<QLabel>("selectedSerial")->text(), "QX1");
+    // The cable goes during the send and another sensor is plugged in.
+    responder.whileOpen = [this](const QString&) {
+        sensors.setPresent("a", false);
+        plug("b", "QX2", demoImage(0xC000023D));
+    };
+    send();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return widget<QLineEdit>("ipEdit")->text() == "192.0.2.61" &&
+                   widget<QPushButton>("pushButton")->isEnabled();
+        },
+        30000));
+    EXPECT_EQ(widget<QLabel>("selectedSerial")->text(), "QX2");
+    EXPECT_EQ(window->statusBar()->currentMessage(), "") << "the failed send was QX1's";
+    QEvent languageChange(QEvent::LanguageChange);
+    QApplication::sendEvent(window.get(), &languageChange);
+    EXPECT_EQ(widget<QLabel>("selectedSerial")->text(), "QX2");
+    EXPECT_EQ(window->windowTitle(), "Sensor Configuration Tool");
+}
+
+// The send's box is a question with Send and Cancel: Escape and its title
+// bar's close send nothing; Return takes Send, its default.
+TEST_F(MainWindowTest, OnlySendInTheSendBoxSends)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    struct Case {
+        const char* name;
+        std::function<void(QMessageBox*)> answer;
+        bool sends;
+    };
+    const Case cases[] = {
+        {"Escape", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); }, false},
+        {"title bar close", [](QMessageBox* box) { box->close(); }, false},
+        {"Return", [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Return); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.texts.clear();
+        responder.answerNext = c.answer;
+        send();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !responder.texts.isEmpty() && !QApplication::activeModalWidget(); }, 30000));
+        if (c.sends) {
+            ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+            EXPECT_GT(memoryWrites(), 0);
+        } else {
+            EXPECT_NE(window->statusBar()->currentMessage(), "Sending..");
+            EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
+            EXPECT_EQ(memoryWrites(), 0);
+        }
+    }
+}
+
+namespace {
+
+struct UnusableCase {
+    const char* name;
+    const char* key; // a setting of the sensor, or none
+    const char* value;
+    bool heldElsewhere;
+    const char* choice; // chosen once the sensor is shown, or none
+    const char* notice;
+};
+
+class UnusableSensorTest : public MainWindowTest, public ::testing::WithParamInterface<UnusableCase>
+{
+};
+
+} // namespace
+
+// A plugged-in sensor the tool cannot use, or a chosen serial that is not
+// attached, is said to be so, and nothing can be sent.
+TEST_P(UnusableSensorTest, SaysWhyNoSensorIsShown)
+{
+    const UnusableCase& c = GetParam();
+    plug("a", "QX1", demoImage(0xC000023C));
+    if (c.key)
+        sensors.setSetting("a", c.key, c.value);
+    std::unique_ptr<ForeignHolder> holder;
+    if (c.heldElsewhere)
+        holder = std::make_unique<ForeignHolder>(sensorLockName("QX1"));
+    start();
+    if (c.choice) {
+        ASSERT_TRUE(waitForSensor(true));
+        responder.choice = c.choice;
+        QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    }
+    ASSERT_TRUE(waitForNotice(c.notice)) << notice().toStdString();
+    EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
+    EXPECT_FALSE(widget<QLineEdit>("ipEdit")->isEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableSensorTest,
+    ::testing::Values(
+        UnusableCase{
+            "UnknownModel", "type", "Zeta V5.16", false, nullptr,
+            "Sensor QX1 was found but cannot be configured: its model \"Zeta V5.16\" is not one this "
+            "tool knows."},
+        UnusableCase{"InfoRecordTooLong", "info_length", "128", false, nullptr,
+                     "Sensor QX1 was found but cannot be configured: its info record (131 bytes) cannot be "
+                     "read; this tool reads records of 23 to 130 bytes."},
+        UnusableCase{"InfoRecordTooShort", "info_length", "10", false, nullptr,
+                     "Sensor QX1 was found but cannot be configured: its info record (13 bytes) cannot be "
+                     "read; this tool reads records of 23 to 130 bytes."},
+        UnusableCase{"HeldByAnotherProgram", nullptr, nullptr, true, nullptr,
+                     "Sensor QX1 is in use by another program."},
+        UnusableCase{"ChosenSerialNotAttached", nullptr, nullptr, false, "NOPE9",
+                     "Sensor NOPE9 is not attached. Choose another with Ctrl+O."}),
+    [](const ::testing::TestParamInfo<UnusableCase>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The room a widget needs to show its text whole: a label's or button's
+// text, a group box's title, an edit's height; empty for other widgets.
+QSize roomNeeded(const QWidget& widget)
+{
+    if (const auto* label = qobject_cast<const QLabel*>(&widget))
+        return label->wordWrap() ? QSize(1, label->heightForWidth(label->width())) : label->sizeHint();
+    if (qobject_cast<const QAbstractButton*>(&widget))
+        return widget.sizeHint();
+    if (qobject_cast<const QGroupBox*>(&widget))
+        return widget.minimumSizeHint();
+    if (qobject_cast<const QLineEdit*>(&widget))
+        return QSize(1, widget.minimumSizeHint().height());
+    return {};
+}
+
+// The widgets on page whose text is cut short, or that lie partly outside
+// it, each with its size and the room it needs.
+QStringList cutTexts(QWidget& page)
+{
+    QStringList cut;
+    for (QWidget* widget : page.findChildren<QWidget*>()) {
+        const QSize needed = roomNeeded(*widget);
+        if (!widget->isVisible() || needed.isEmpty())
+            continue;
+        const QRect place(widget->mapTo(&page, QPoint(0, 0)), widget->size());
+        const auto* edit = qobject_cast<const QLineEdit*>(widget);
+        if (!page.rect().contains(place) || widget->width() < needed.width() ||
+            widget->height() < needed.height() || (edit && !editroom::showsWhole(*edit)))
+            cut << QString("%1 %2x%3, needs %4x%5")
+                       .arg(widget->objectName())
+                       .arg(widget->width())
+                       .arg(widget->height())
+                       .arg(needed.width())
+                       .arg(needed.height());
+    }
+    return cut;
+}
+
+// The widgets Tab reaches from the one with the focus, in order, up to and
+// including the first one reached again.
+QStringList tabWalk(int presses)
+{
+    QStringList reached;
+    for (int i = 0; i < presses; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached << QApplication::focusWidget()->objectName();
+    }
+    return reached;
+}
+
+} // namespace
+
+// At the window's smallest size every text of both pages shows whole, and
+// Tab goes through each page as its layout reads: row by row, left to right.
+TEST_F(MainWindowTest, AtTheSmallestSizeEveryTextShowsWholeAndTabFollowsTheLayout)
+{
+    // The font the program gets on an X display without desktop settings;
+    // the offscreen platform's own default is larger.
+    const QFont font = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    window->resize(window->minimumSize());
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitForSensor(true));
+    ASSERT_EQ(window->size(), QSize(300, 400));
+    auto* tabs = widget<QTabWidget>("tabWidget");
+    const QStringList orders[] = {
+        {"useHTTPwatchdog", "useDHCP", "ipEdit", "nmEdit", "gwEdit", "dnsEdit", "b_resetBootMenu",
+         "pushButton", "qt_tabwidget_tabbar"},
+        {"defaultFreq", "defaultHarms", "cbDebugInfo", "cbPulseMonitor", "pushButton", "qt_tabwidget_tabbar"},
+    };
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(tabs->tabText(page).toStdString());
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_EQ(cutTexts(*tabs->currentWidget()).join(", ").toStdString(), "");
+        screenshot::keep(*window, "quvixserial-" + tabs->tabText(page).toLower() + "-300x400");
+        tabs->tabBar()->setFocus();
+        EXPECT_EQ(tabWalk(orders[page].size()), orders[page]);
+    }
+    QApplication::setFont(font);
+}
+
+// A screen reader names each field after the label beside it.
+TEST_F(MainWindowTest, EveryFieldIsAnnouncedByItsLabel)
+{
+    start();
+    const QStringList misnamed =
+        fieldnames::misnamedFields(*window) + fieldnames::fieldsAnnouncedAlike(*window);
+    EXPECT_TRUE(misnamed.isEmpty()) << misnamed.size() << " fields:\n" << qPrintable(misnamed.join('\n'));
+}
+
+// Edits not sent stay when the sensor drops and opens again; a setting the
+// user did not touch shows what the sensor holds now; nothing can be edited
+// while it is away.
+TEST_F(MainWindowTest, EditsNotSentSurviveTheSensorDroppingAndOpeningAgain)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.99");
+    widget<QCheckBox>("cbPulseMonitor")->setChecked(true);
+    sensors.setPresent("a", false);
+    ASSERT_TRUE(waitForSensor(false, 10000));
+    EXPECT_FALSE(widget<QLineEdit>("ipEdit")->isEnabled());
+    EXPECT_TRUE(widget<QLabel>("selectedSerial")->text().isEmpty());
+    QByteArray image = sensors.memory("a");
+    image[43] = 7; // changed meanwhile by another program
+    sensors.setMemory("a", image);
+    sensors.setPresent("a", true);
+    ASSERT_TRUE(waitForSensor(true));
+    EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.99");
+    EXPECT_TRUE(widget<QCheckBox>("cbPulseMonitor")->isChecked());
+    EXPECT_EQ(widget<QLineEdit>("defaultHarms")->text(), "7");
+    EXPECT_TRUE(notice().isEmpty());
+    send();
+    ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
+    const QByteArray after = sensors.memory("a");
+    EXPECT_EQ(after.mid(48, 4), QByteArray("\x63\x02\x00\xC0", 4));
+    EXPECT_EQ(after[45] & 2, 2);
+    EXPECT_EQ(after[43], 7);
 }

@@ -5,6 +5,7 @@
 
 #include "platform/namedmutex.h"
 #include "platform/pause.h"
+#include "platform/threadhandover.h"
 #include "sensorworker.h"
 #include "simulatedsensors.h"
 #include "usb_comm_device.h"
@@ -70,15 +71,15 @@ protected:
     {
         if (!thread.isRunning())
             return;
-        QMetaObject::invokeMethod(worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+        ThreadHandOver::callBlocking(worker, [this] { worker->stop(); });
         thread.quit();
-        thread.wait();
+        ThreadHandOver::wait(&thread);
     }
 
     void send(quint64 generation, const Sensor& edited)
     {
         heard.sent.reset();
-        QMetaObject::invokeMethod(worker, [this, generation, edited] { worker->send(generation, edited); });
+        ThreadHandOver::post(worker, [this, generation, edited] { worker->send(generation, edited); });
     }
 
     std::string lastCommands(size_t count) const
@@ -167,4 +168,30 @@ TEST_F(SensorWorkerTest, SaysWhenAPluggedInSensorDoesNotAnswer)
     sensors.setPresent("a", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return heard.dropped == 2; }, 30000));
     EXPECT_TRUE(heard.silent.isEmpty());
+}
+
+// A choice drops the open sensor at once: a send queued after it, meant for
+// that sensor, writes nothing, even before the next poll; that poll opens
+// the chosen sensor.
+TEST_F(SensorWorkerTest, AChoiceDropsTheOpenSensorBeforeAnyLaterSend)
+{
+    plug();
+    sensors.addSensor("b", {{"serial", "QX2"}, {"type", "Renu V5.16"}, {"preset", "demo"}});
+    thread.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.opened.has_value(); }, 30000));
+    ASSERT_EQ(heard.openedSerial, "QX1");
+    const QByteArray before = sensors.memory("a");
+    worker->setPollPaused(true);
+    ThreadHandOver::post(worker, [this] { worker->chooseSensor("QX2"); });
+    Sensor edited = heard.record;
+    edited.setNetwork(false, 1, 0xC0000263, 0xFFFFFF00, 0xC0000201, 0xC0000201);
+    send(*heard.opened, edited);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.sent.has_value(); }, 30000));
+    EXPECT_FALSE(heard.sent->sensorOpen);
+    EXPECT_EQ(heard.dropped, 1);
+    EXPECT_EQ(sensors.memory("a"), before);
+    EXPECT_EQ(NamedMutex::probe(sensorLockName("QX1")), NamedMutex::Presence::Free);
+
+    worker->setPollPaused(false);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return heard.openedSerial == "QX2"; }, 30000));
 }

@@ -1,5 +1,6 @@
 #include "scans/basescan.h"
 #include "scans/cwscan.h"
+#include "scans/filenameclaims.h"
 #include "scans/processvalues.h"
 #include "scans/scanhandler.h"
 #include "scans/scanlog.h"
@@ -129,6 +130,25 @@ TEST_F(AutosaveTest, TakenNamesGetTheNextCounter)
     QFile csv(dir.filePath("name_2.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readLine().startsWith("Software :"));
+}
+
+// A name that a write under way will produce, its scan file or its
+// companion, is taken as one on disk is; the autosave holds its own names
+// while it writes them, and only then.
+TEST_F(AutosaveTest, NamesClaimedByWritesUnderWayAreTaken)
+{
+    FileNameClaims claims;
+    const FileNameClaims::Claim queuedSave =
+        claims.claim({dir.filePath("name.dat"), dir.filePath("name.csv")});
+    const FileNameClaims::Claim queuedExport = claims.claim({dir.filePath("./name_1.csv")});
+    scan->start();
+    runPass(*scan, sensor, sampleFor(sensor), 0);
+    scan->setAutosaveTarget(folder(), "name");
+    const QString saved = BaseScan::autosave(scan.get(), nullptr, nullptr, &claims);
+    EXPECT_EQ(saved, dir.path() + "/name_2.dat");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), (QStringList{"name_2.csv", "name_2.dat"}));
+    EXPECT_FALSE(claims.isClaimed(saved));
+    EXPECT_TRUE(claims.isClaimed(dir.filePath("name.dat")));
 }
 
 // Place markers and percent signs the user typed in the folder, the pattern

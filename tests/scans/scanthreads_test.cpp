@@ -1,5 +1,6 @@
 #include "scans/basescan.h"
 #include "scans/cwscan.h"
+#include "scans/filenameclaims.h"
 #include "scans/processvalues.h"
 #include "scans/pulsetrendscan.h"
 #include "scans/scanhandler.h"
@@ -12,7 +13,9 @@
 #include <QTreeWidgetItem>
 
 #include <atomic>
+#include <memory>
 #include <thread>
+#include <vector>
 
 using namespace scantest;
 
@@ -110,4 +113,43 @@ TEST(ScanThreads, TriggeredEventsReachTheRegistryFromTheSensorThread)
         EXPECT_FALSE(event->unsavedData);
     }
     qDeleteAll(kept);
+}
+
+// Autosaves of one name on several threads at once (sensors whose events end
+// together) each take a name of their own: every file holds its own scan.
+TEST(ScanThreads, AutosavesOfOneNameAtOnceNeverShareAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    applicationVersionString = softwareIdentification("Quvix", 2, 8, 0);
+    FakeSensor sensor({13.56}, {1});
+    FileNameClaims claims;
+    constexpr int scanCount = 4;
+    std::vector<std::unique_ptr<CWScan>> scans;
+    for (int i = 0; i < scanCount; ++i) {
+        scans.push_back(std::make_unique<CWScan>(&sensor, "cw", 100));
+        scans.back()->start();
+        for (int k = 0; k <= i; ++k)
+            runPass(*scans.back(), sensor, sampleFor(sensor), ticksPerMs);
+        scans.back()->setAutosaveTarget(dir.path(), "lc");
+    }
+    std::atomic<int> ready{0};
+    std::vector<QString> saved(scanCount);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < scanCount; ++i)
+        threads.emplace_back([&, i] {
+            ++ready;
+            while (ready < scanCount)
+                std::this_thread::yield();
+            saved[static_cast<size_t>(i)] =
+                BaseScan::autosave(scans[static_cast<size_t>(i)].get(), nullptr, nullptr, &claims);
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (int i = 0; i < scanCount; ++i) {
+        SCOPED_TRACE(saved[static_cast<size_t>(i)].toStdString());
+        std::unique_ptr<BaseScan> reread;
+        ASSERT_NO_THROW(reread = BaseScan::loadDat(saved[static_cast<size_t>(i)]));
+        EXPECT_EQ(reread->sampleCount(0), i + 1);
+    }
 }

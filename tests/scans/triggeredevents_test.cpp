@@ -1,3 +1,4 @@
+#include "scans/csvoptions.h"
 #include "scans/cwscan.h"
 #include "scans/processvalues.h"
 #include "scans/scanhandler.h"
@@ -7,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -247,3 +249,68 @@ INSTANTIATE_TEST_SUITE_P(Fractions, PreTriggerHistory,
                                            HistoryCase{"NotASampleMultiple", 0.3, 2},
                                            HistoryCase{"WholeSeconds", 2.0, 16}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---- an event's energy --------------------------------------------------------------
+
+namespace {
+
+std::string fileText(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return {};
+    return file.readAll().toStdString();
+}
+
+class EventEnergy : public TriggeredFixture, public ::testing::WithParamInterface<bool /*continue*/>
+{
+};
+
+} // namespace
+
+// The energy gathered while the recording waited belongs to no event: an
+// event's files count it from the event's first sample (the oldest of its
+// history), header and column alike, as the same file loaded and saved
+// again does; whether the event is saved as it ends or as the completed scan.
+TEST_P(EventEnergy, CountsFromTheEventsFirstSampleAsTheFileReadBackDoes)
+{
+    const bool keepMonitoring = GetParam();
+    CWScan scan(&sensor, "auto", 100);
+    scan.start();
+    scan.setAutosaveTarget(dir.path(), "event");
+    scan.setTriggerRecording(Voltage, startLevel, true, Voltage, startLevel, false, 1.0, 0.0, 0.0,
+                             keepMonitoring, 0, nullptr);
+    scan.resetEnergy();
+    const std::vector<Stretch> trace = {{Quiet, 40}, {Active, 6}, {Quiet, 1}};
+    for (const Stretch& stretch : trace)
+        for (int i = 0; i < stretch.samples; ++i)
+            runPass(scan, sensor, sampleFor(sensor, 100.0, 20.0, voltage(stretch.level, true)),
+                    eighthOfASecond);
+    ASSERT_EQ(scan.isFinished(), !keepMonitoring);
+    if (!keepMonitoring) {
+        ASSERT_FALSE(BaseScan::autosave(&scan, nullptr).isEmpty());
+    }
+    QCoreApplication::sendPostedEvents();
+
+    const QString saved = dir.filePath("event.csv");
+    std::unique_ptr<BaseScan> reread;
+    ASSERT_NO_THROW(reread = BaseScan::loadDat(dir.filePath("event.dat")));
+    QString resaved = dir.filePath("resaved.csv");
+    ASSERT_TRUE(reread->exportCsv(resaved, applicationVersionString, nullptr));
+    const std::string autosaved = fileText(saved);
+    EXPECT_EQ(autosaved, fileText(resaved));
+    // Its history and itself: 8 samples before the start, 6 past the level,
+    // the one back below it.
+    ASSERT_EQ(reread->sampleCount(0), 15);
+    const std::vector<double>& energy = reread->dataSets[0]->records[0]->energy;
+    EXPECT_EQ(energy.front(), 0.0);
+    EXPECT_GT(energy.back(), 0.0);
+    const QString delimiter = csvDelimiter;
+    const QString total = QStringLiteral("\nEnergy%1%2%1\n").arg(delimiter).arg(energy.back(), 0, 'g', 12);
+    EXPECT_NE(autosaved.find(total.toStdString()), std::string::npos) << total.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedAtItsEndOrAsTheScan, EventEnergy, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "Continue" : "StopMonitoring");
+                         });

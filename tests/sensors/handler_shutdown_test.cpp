@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <atomic>
 #include <cstdlib>
 #include <memory>
 
@@ -43,13 +44,14 @@ quvixsim::WebSensorOptions networkSensorOptions()
     return options;
 }
 
-// Both sensors listed and each recording an autosaved CW scan named after
+// The sensors listed and each recording an autosaved CW scan named after
 // its sensor, with a few samples in it. The scans belong to the scan
 // handler once they complete.
-bool startRecordingOnBothSensors(const QString& autosaveFolder, std::vector<QPointer<CWScan>>& scans)
+bool startRecordingOn(const std::vector<const char*>& serials, const QString& autosaveFolder,
+                      std::vector<QPointer<CWScan>>& scans)
 {
     SensorHandler* handler = SensorHandler::getInstance();
-    for (const char* serial : {usbSerial, networkSerial}) {
+    for (const char* serial : serials) {
         QuvixSensor* sensor = nullptr;
         if (!QTest::qWaitFor([&] { return (sensor = handler->findSensor(serial)) != nullptr; }, 20000)) {
             ADD_FAILURE() << serial << " never listed";
@@ -170,7 +172,7 @@ TEST_F(SensorHandlerShutdownTest, StoppingEndsEveryLoopAndAutosavesTheRunningSca
     QTemporaryDir autosaveFolder;
     ASSERT_TRUE(autosaveFolder.isValid());
     std::vector<QPointer<CWScan>> scans;
-    ASSERT_TRUE(startRecordingOnBothSensors(autosaveFolder.path(), scans));
+    ASSERT_TRUE(startRecordingOn({usbSerial, networkSerial}, autosaveFolder.path(), scans));
     std::vector<QuvixSensor*> sensors;
     for (const QPointer<CWScan>& scan : scans)
         sensors.push_back(scan->sensor);
@@ -195,6 +197,42 @@ TEST_F(SensorHandlerShutdownTest, StoppingEndsEveryLoopAndAutosavesTheRunningSca
     EXPECT_FALSE(handler->findChild<QTimer*>("pollTimer")->isActive());
 }
 
+// A remembered network sensor that answers slowly is being opened as the
+// program stops: the scans that run are saved first, and the open is
+// waited for afterwards.
+TEST_F(SensorHandlerShutdownTest, StoppingSavesTheRunningScansBeforeWaitingForASlowOpen)
+{
+    quvixsim::WebSensorOptions slowSensor = networkSensorOptions();
+    slowSensor.faults.replyDelayMs = 1000;
+    quvixsim::WebSensorServer server(slowSensor);
+    ASSERT_TRUE(server.start());
+    QTemporaryDir autosaveFolder;
+    ASSERT_TRUE(autosaveFolder.isValid());
+    std::vector<QPointer<CWScan>> scans;
+    ASSERT_TRUE(startRecordingOn({usbSerial}, autosaveFolder.path(), scans));
+    SensorHandler* handler = SensorHandler::getInstance();
+    // Told on the connection worker as its open ends.
+    const QString usbFile = QDir(autosaveFolder.path()).filePath(QString::fromLatin1(usbSerial) + ".dat");
+    std::atomic<int> opensEnded{0};
+    std::atomic<bool> savedBeforeTheOpenEnded{false};
+    const QMetaObject::Connection openEnding = QObject::connect(
+        handler, &SensorHandler::updateAvailableList, handler,
+        [&](int, const QString&, const QString&) {
+            savedBeforeTheOpenEnded = QFileInfo::exists(usbFile);
+            ++opensEnded;
+        },
+        Qt::DirectConnection);
+    handler->connectRememberedSensors();
+    ASSERT_TRUE(server.waitForRequests(1, 20000));
+
+    handler->stopSensors();
+    QObject::disconnect(openEnding);
+
+    EXPECT_EQ(opensEnded, 1) << "stopped before the open under way ended";
+    EXPECT_TRUE(savedBeforeTheOpenEnded);
+    expectAutosaved(autosaveFolder.path(), usbSerial);
+}
+
 // Run by the next test in a process of its own: it leaves both loops
 // running and its network sensor answering, and lets the process end.
 TEST_F(SensorHandlerShutdownTest, DISABLED_ChildProcessEndsWithItsLoopsRunning)
@@ -207,7 +245,7 @@ TEST_F(SensorHandlerShutdownTest, DISABLED_ChildProcessEndsWithItsLoopsRunning)
     ASSERT_TRUE(server->start());
     SensorHandler::getInstance()->connectRememberedSensors();
     std::vector<QPointer<CWScan>> scans;
-    ASSERT_TRUE(startRecordingOnBothSensors(folder, scans));
+    ASSERT_TRUE(startRecordingOn({usbSerial, networkSerial}, folder, scans));
 }
 
 TEST_F(SensorHandlerShutdownTest, ProcessEndingWhileSensorsRecordExitsCleanlyAndAutosaves)

@@ -1,15 +1,20 @@
 // The sensor handler's USB side against the stand-in USB driver library.
 // Building the handler also runs a discovery pass, so these tests run only
 // inside the private network namespace.
+#include "debuglog.h"
 #include "scans/cwscan.h"
+#include "scans/pulseprofilescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
+#include "support/queuedsignalcount.h"
 #include "support/testenvironment.h"
 #include "usbsimcontrol.h"
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -17,6 +22,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -247,13 +253,16 @@ TEST_F(SensorHandlerUsbTest, ScanStoppedWhileTheSensorIsAwayIsNotResumed)
     const int recorded = stopped->sampleCount(0);
     auto* next = new CWScan(sensor, QStringLiteral("next"), 20);
     sensor->queueScan(next);
-    QSignalSpy completed(sensor, &QuvixSensor::ScanComplete);
+    QueuedSignalCount completed(sensor, &QuvixSensor::ScanComplete);
 
     control.setAttached(serial, 1);
     ASSERT_NE(waitForListed(), nullptr);
     ASSERT_TRUE(recording(next));
     EXPECT_TRUE(stopped->isFinished());
     EXPECT_EQ(stopped->sampleCount(0), recorded);
+    // Announced by the returning loop before it started the next scan.
+    ASSERT_TRUE(completed.waitFor(1));
+    QCoreApplication::processEvents();
     EXPECT_EQ(completed.count(), 1);
     EXPECT_TRUE(registered(stopped));
 
@@ -287,6 +296,157 @@ TEST_F(SensorHandlerUsbTest, SensorTheUserDisconnectedStaysOutUntilConnectedOrRe
         QTest::qWaitFor([] { return handler()->userDisconnectedUsbSensors().isEmpty(); }, waitLimitMs));
     control.setAttached(serial, 1);
     EXPECT_EQ(waitForListed(), sensor);
+}
+
+// What a scan recorded, read once it has ended.
+struct Recording {
+    int samples = 0;
+    double lastTime = 0.0;
+};
+
+// A scan kind recorded on a fresh sensor and again on the same sensor
+// after the user disconnected and connected it.
+struct ReturnCase {
+    const char* name;
+    std::function<BaseScan*(QuvixSensor*)> make;
+    // How far a recording may differ from the fresh one: a timed scan's
+    // samples follow the sensor's pace, a sweep takes each delay once.
+    int sampleTolerance;
+    double timeTolerance;
+};
+
+class SensorHandlerUsbReturnTest : public SensorHandlerUsbTest,
+                                   public ::testing::WithParamInterface<ReturnCase>
+{
+protected:
+    void SetUp() override
+    {
+        SensorHandlerUsbTest::SetUp();
+        // Pulsed, for the sweep's trigger.
+        ASSERT_EQ(control.configure("[sensor]\nserial = USB-7\nfrequency = 13560000 2 50 10\n"
+                                    "pulsePeriod = 1000\npulseOnTime = 400\nattached = no\n"),
+                  1);
+    }
+
+    // Runs the scan until it ends by itself; it must reach the registry.
+    static Recording record(BaseScan* scan)
+    {
+        scan->sensor->queueScan(scan);
+        if (!QTest::qWaitFor([&] { return scan->isFinished(); }, waitLimitMs) || !registered(scan)) {
+            ADD_FAILURE() << "the scan did not end, or was not registered";
+            return {};
+        }
+        std::lock_guard<std::mutex> lock(scan->mutex);
+        return {static_cast<int>(scan->dataSets.front()->sampleCount()), scan->dataSets.front()->lastTime()};
+    }
+
+    // As the Sensors Hub does it, while the main window and its tabs take
+    // the news of the departure for as long as the loop's last read lasts.
+    bool disconnectAndConnect(QuvixSensor* sensor)
+    {
+        QThread* const guiThread = QCoreApplication::instance()->thread();
+        const QMetaObject::Connection busyViews =
+            QObject::connect(handler(), &SensorHandler::updateSensorList, handler(), [&] {
+                const QDeadlineTimer limit(waitLimitMs);
+                while (sensor->thread() != guiThread && !limit.hasExpired())
+                    QThread::yieldCurrentThread();
+            });
+        handler()->disconnectUsbSensor(sensor);
+        QObject::disconnect(busyViews);
+        // The driver hands the sensor out again; the handler holds it.
+        if (!pollsPass(2))
+            return false;
+        handler()->connectUsbSensor(serial);
+        return waitForListed() == sensor;
+    }
+};
+
+TEST_P(SensorHandlerUsbReturnTest, SensorConnectedAgainRecordsLikeAFreshOne)
+{
+    QUVIX_REQUIRE_NETLAB();
+    const ReturnCase& scanCase = GetParam();
+    constexpr int watchdogDelayMs = 500;
+    handler()->setWatchdogDelay(watchdogDelayMs);
+    control.setAttached(serial, 1);
+    QuvixSensor* sensor = waitForListed();
+    ASSERT_NE(sensor, nullptr);
+    const Recording fresh = record(scanCase.make(sensor));
+    ASSERT_GT(fresh.samples, 2);
+
+    ASSERT_TRUE(disconnectAndConnect(sensor));
+    // Past the watchdog's delay, counted from the disconnection.
+    ASSERT_TRUE(pollsPass(2));
+    const Recording again = record(scanCase.make(sensor));
+    EXPECT_NEAR(again.samples, fresh.samples, scanCase.sampleTolerance);
+    EXPECT_NEAR(again.lastTime, fresh.lastTime, scanCase.timeTolerance);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScanKinds, SensorHandlerUsbReturnTest,
+    ::testing::Values(ReturnCase{"TimedTrend",
+                                 [](QuvixSensor* sensor) {
+                                     auto* scan = new CWScan(sensor, QStringLiteral("3 s"), 20);
+                                     scan->timed = true;
+                                     scan->duration = 3.0;
+                                     return scan;
+                                 },
+                                 15, 0.2},
+                      // Twelve delays, 0 to 110 µs, one sample every 100 accumulations.
+                      ReturnCase{"Sweep",
+                                 [](QuvixSensor* sensor) {
+                                     return new PulseProfileScan(sensor, QStringLiteral("sweep"), 0.0, 1000.0,
+                                                                 0.0, 100.0, 10.0, 100, 0.0);
+                                 },
+                                 0, 0.0}),
+    [](const ::testing::TestParamInfo<ReturnCase>& info) { return std::string(info.param.name); });
+
+// The user disconnects the sensor while its loop waits in a read that the
+// close does not end at once (a driver's blocking read), and connects it
+// again before that read has returned.
+TEST_F(SensorHandlerUsbTest, ConnectWhileTheOldLoopStillReadsWaitsForThatLoop)
+{
+    QUVIX_REQUIRE_NETLAB();
+    // Long enough for the steps below even on a busy machine; bounded, as a
+    // driver's read is, so that a handler that waits for the read goes on.
+    constexpr int readHoldLimitMs = 10000;
+    DebugLog log;
+    control.setAttached(serial, 1);
+    QuvixSensor* sensor = waitForListed();
+    ASSERT_NE(sensor, nullptr);
+    QPointer<QThread> oldLoop = sensor->thread();
+    ASSERT_EQ(control.holdReads(serial, readHoldLimitMs), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld(serial) == 1; }, waitLimitMs));
+
+    handler()->disconnectUsbSensor(sensor);
+    ASSERT_TRUE(pollsPass(2));
+    handler()->connectUsbSensor(serial);
+    EXPECT_EQ(handler()->findSensor(serial), nullptr) << "registered while its old loop still runs";
+    EXPECT_EQ(handler()->userDisconnectedUsbSensors(), QStringList{serial});
+
+    control.holdReads(serial, 0);
+    ASSERT_EQ(waitForListed(), sensor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldLoop.isNull(); }, waitLimitMs)) << "the old loop goes on";
+    EXPECT_TRUE(runsOnItsOwnThread(sensor));
+    const long long delivered = control.samplesDelivered(serial);
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return control.samplesDelivered(serial) > delivered + 2; }, waitLimitMs));
+
+    // Its unplugging ends its loop and nothing else: this thread's event
+    // loops still run.
+    ASSERT_TRUE(pullUntilUnlisted());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return sensor->thread() == QCoreApplication::instance()->thread(); },
+                                waitLimitMs));
+    QEventLoop eventLoop;
+    QTimer::singleShot(0, &eventLoop, [&] { eventLoop.exit(1); });
+    EXPECT_EQ(eventLoop.exec(), 1);
+
+    handler()->stopSensors();
+    for (const QString& line : DebugLog::lines()) {
+        EXPECT_FALSE(line.contains(QLatin1String("moveToThread"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QLatin1String("did not end"))) << line.toStdString();
+    }
+    // Every handle the driver handed out was closed once.
+    EXPECT_EQ(control.callCount(serial, "quvixClose"), control.callCount(serial, "quvixOpen"));
 }
 
 } // namespace

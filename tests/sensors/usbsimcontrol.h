@@ -16,11 +16,14 @@ public:
         samplesDelivered = resolve<long long (*)(const char*)>("quvix3SimSamplesDelivered");
         deviceSetting = resolve<double (*)(const char*, const char*)>("quvix3SimDeviceSetting");
         callCount = resolve<int (*)(const char*, const char*)>("quvix3SimCallCount");
+        holdReads = resolve<int (*)(const char*, int)>("quvix3SimHoldReads");
+        readsHeld = resolve<int (*)(const char*)>("quvix3SimReadsHeld");
     }
 
     bool isComplete() const
     {
-        return configure && setAttached && samplesDelivered && deviceSetting && callCount;
+        return configure && setAttached && samplesDelivered && deviceSetting && callCount && holdReads &&
+               readsHeld;
     }
 
     int (*configure)(const char* text) = nullptr;
@@ -28,6 +31,8 @@ public:
     long long (*samplesDelivered)(const char* serial) = nullptr;
     double (*deviceSetting)(const char* serial, const char* name) = nullptr;
     int (*callCount)(const char* serial, const char* entryPoint) = nullptr;
+    int (*holdReads)(const char* serial, int limitMs) = nullptr;
+    int (*readsHeld)(const char* serial) = nullptr;
 
 private:
     template <typename Function> Function resolve(const char* name)

@@ -398,6 +398,24 @@ private:
     QTemporaryDir m_home;
 };
 
+// A name with nothing before its ending would be a hidden image no listing
+// shows: it is asked for again at the re-enter prompt, as every save does.
+TEST(SmithChartDialogPrint, ANameWithoutBaseIsAskedForAgain)
+{
+    QTemporaryDir folder;
+    SmithChartDialog dialog;
+    ScriptedQuestions questions;
+    questions.choose(folder.filePath(QStringLiteral(".png")), pngFilter)
+        .choose(folder.filePath(QStringLiteral("chart")), pngFilter);
+    MessageBoxAnswers answers({QMessageBox::Ok});
+    dialog.print();
+    ASSERT_EQ(questions.asked.size(), 2);
+    EXPECT_EQ(questions.asked[1].caption, QStringLiteral("Re-enter File name"));
+    ASSERT_EQ(answers.seen().size(), 1);
+    EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Unable to create file"));
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"chart.png"});
+}
+
 TEST(SmithChartDialogPrint, SavesSquareImageAndRemembersFolder)
 {
     const TemporaryHome home(true);

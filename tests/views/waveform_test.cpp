@@ -422,6 +422,39 @@ INSTANTIATE_TEST_SUITE_P(Exports, WaveFormReplace,
                              return std::string(info.param.name);
                          });
 
+// A name with nothing before its ending would be a hidden file no listing
+// shows: it is asked for again at the re-enter prompt, as every save does.
+TEST(WaveForm, AnExportNameWithoutBaseIsAskedForAgain)
+{
+    struct Case {
+        bool image;
+        const char* typed;
+        const char* retyped;
+        const char* written;
+    };
+    const Case cases[] = {{true, ".png", "plot", "plot.png"}, {false, ".csv", "points", "points.csv"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        QTemporaryDir folder;
+        waveForm view;
+        view.resize(549, 270);
+        ScriptedQuestions questions;
+        questions.choose(folder.filePath(QString::fromLatin1(c.typed)), QStringLiteral("PNG (*.png)"))
+            .choose(folder.filePath(QString::fromLatin1(c.retyped)), QStringLiteral("PNG (*.png)"));
+        MessageBoxAnswers answers({QMessageBox::Ok});
+        if (c.image)
+            view.exportImage();
+        else
+            view.exportCSV();
+        ASSERT_EQ(questions.asked.size(), 2);
+        EXPECT_EQ(questions.asked[1].caption, QStringLiteral("Re-enter File name"));
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen()[0].title, QStringLiteral("Unable to create file"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                  QStringList{QString::fromLatin1(c.written)});
+    }
+}
+
 TEST(WaveForm, ImageExportWarnsWhenNothingWasWritten)
 {
     QTemporaryDir folder;

@@ -306,6 +306,41 @@ TEST_F(DisplaySettingsTest, EveryOptionBoxIsReachedAndToggledFromTheKeyboard)
     EXPECT_EQ(QApplication::focusWidget(), csvBox(dialog, 0));
 }
 
+// Return in any field applies what was entered, as the main button of a
+// dialog does; it never throws the entries away.
+TEST_F(DisplaySettingsTest, ReturnInAFieldAppliesTheEntries)
+{
+    const struct {
+        const char* field;
+        const char* typed;
+    } fields[] = {{"scanLimit", "250"}, {"SmithChartPoints", "250"}, {"voltageHCheckBox", " "}};
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.field);
+        DisplaySettings dialog;
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        auto* field = child<QWidget>(dialog, QString::fromLatin1(f.field));
+        field->setFocus();
+        if (auto* edit = qobject_cast<QLineEdit*>(field))
+            edit->selectAll();
+        if (auto* box = qobject_cast<QSpinBox*>(field))
+            box->selectAll();
+        QSignalSpy points(&dialog, &DisplaySettings::smithPointsChanged);
+        QTest::keyClicks(field, QString::fromLatin1(f.typed));
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+        EXPECT_FALSE(dialog.isVisible());
+        ASSERT_EQ(points.size(), 1);
+        if (f.field == QLatin1String("scanLimit"))
+            EXPECT_EQ(ScanHandler::getInstance()->scanLimit(), 250);
+        if (f.field == QLatin1String("SmithChartPoints"))
+            EXPECT_EQ(points[0][0].toInt(), 250);
+        if (f.field == QLatin1String("voltageHCheckBox"))
+            EXPECT_FALSE(QSettings().value(QStringLiteral("DisplayOptions/Display_Voltage")).toBool());
+    }
+}
+
 TEST_F(DisplaySettingsTest, TheLastCsvBoxCannotBeUnticked)
 {
     DisplaySettings dialog;

@@ -6,17 +6,26 @@
 
 #include "app/dialogs/autostartdialog.h"
 #include "app/dialogs/displaysettings.h"
+#include "app/entryvalidator.h"
+#include "app/numberfield.h"
+#include "app/qstringprinter.h"
 #include "support/fakesensor.h"
+#include "support/messageboxanswer.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QLineEdit>
 #include <QLocale>
+#include <QPushButton>
 #include <QSettings>
 #include <QSpinBox>
 #include <QTest>
 
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -136,5 +145,105 @@ INSTANTIATE_TEST_SUITE_P(
         TypedCase{cForm, Box::Points, "1.5", false, 1}, TypedCase{cForm, Box::Points, "0,100", false, 0},
         TypedCase{german, Box::Points, "1.000", true, 1000}, TypedCase{german, Box::Points, "1.5", false, 1},
         TypedCase{german, Box::Points, "1,5", false, 1}, TypedCase{german, Box::Points, "0.100", false, 0}));
+
+// --- The Auto Start Menu against the tabs' reading ---
+
+struct AutoStartCase {
+    QLocale::Language language;
+    const char* text;
+};
+
+std::ostream& operator<<(std::ostream& out, const AutoStartCase& row)
+{
+    return out << QLocale::languageToString(row.language).toStdString() << " \"" << row.text << '"';
+}
+
+class AutoStartNumbers : public ::testing::TestWithParam<AutoStartCase>
+{
+protected:
+    void SetUp() override
+    {
+        QSettings().clear();
+        QLocale::setDefault(QLocale(GetParam().language, QLocale::AnyCountry));
+    }
+    void TearDown() override
+    {
+        QSettings().clear();
+        QLocale::setDefault(QLocale::c());
+    }
+
+    // The tabs' number field with the box's range and decimals: what it
+    // takes from the text, or none where it refuses it.
+    static std::optional<double> tabsReading(const QDoubleSpinBox& box, const QString& text)
+    {
+        QLineEdit edit;
+        edit.setValidator(new EntryDoubleValidator(box.minimum(), box.maximum(), box.decimals(), &edit));
+        edit.setText(text);
+        const NumberField field(edit, box.accessibleName());
+        if (!field.isAcceptable())
+            return std::nullopt;
+        return field.value();
+    }
+
+    FakeSensor sensor{{13.56}, {1}};
+};
+
+// Each number field of the menu takes a typed text as the tabs' fields take
+// it, or keeps it in sight and refuses it at OK with its own name: never is
+// "1,000" read as 1.
+TEST_P(AutoStartNumbers, EveryFieldReadsATextAsTheTabsDo)
+{
+    struct Field {
+        const char* name;
+        int stopCondition; // 0 Duration, 1 Stop Threshold: where the field counts
+        double (autoStartDialog::*read)() const;
+    };
+    const Field fields[] = {{"thresholdStart", 1, &autoStartDialog::startThreshold},
+                            {"preDuration", 1, &autoStartDialog::preDuration},
+                            {"scanDuration", 0, &autoStartDialog::scanDuration},
+                            {"thresholdStop", 1, &autoStartDialog::stopThreshold},
+                            {"postDuration", 1, &autoStartDialog::postDuration}};
+    const QString typed = QString::fromUtf8(GetParam().text);
+    for (const Field& field : fields) {
+        SCOPED_TRACE(field.name);
+        QSettings().clear();
+        autoStartDialog dialog(&sensor, nullptr, true);
+        dialog.findChild<QComboBox*>(QStringLiteral("stopCondition"))->setCurrentIndex(field.stopCondition);
+        auto* box = dialog.findChild<QDoubleSpinBox*>(QString::fromLatin1(field.name));
+        ASSERT_NE(box, nullptr);
+        const std::optional<double> expected = tabsReading(*box, typed);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&dialog));
+        box->setFocus();
+        box->selectAll();
+        QTest::keyClicks(box, typed);
+        QTest::keyClick(box, Qt::Key_Tab);
+        ASSERT_FALSE(box->hasFocus());
+        // Left, the box shows the number it took, or the text as typed.
+        EXPECT_EQ(box->text(), expected ? box->textFromValue(*expected) : typed);
+
+        MessageBoxAnswers answers({QMessageBox::Ok});
+        dialog.findChild<QPushButton*>(QStringLiteral("okButton"))->click();
+        if (expected) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted);
+            EXPECT_TRUE(answers.seen().isEmpty());
+            EXPECT_DOUBLE_EQ((dialog.*field.read)(), *expected);
+            continue;
+        }
+        EXPECT_TRUE(dialog.isVisible());
+        ASSERT_EQ(answers.seen().size(), 1);
+        EXPECT_EQ(answers.seen()[0].title, box->accessibleName());
+        EXPECT_TRUE(answers.seen()[0].text.contains(typed)) << answers.seen()[0].text.toStdString();
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_EQ(dialog.focusWidget(), box);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, AutoStartNumbers,
+                         ::testing::Values(AutoStartCase{cForm, "1,000"}, AutoStartCase{cForm, "1,000,000"},
+                                           AutoStartCase{cForm, "1.5"}, AutoStartCase{cForm, "1,5"},
+                                           AutoStartCase{german, "1,000"}, AutoStartCase{german, "1,000,000"},
+                                           AutoStartCase{german, "1.5"}, AutoStartCase{german, "1,5"}));
 
 } // namespace

@@ -6,9 +6,11 @@
 
 #include "app/dialogs/displaysettings.h"
 #include "app/files/filetaskqueue.h"
+#include "app/qstringprinter.h"
 #include "app/recordingkeepawake.h"
 #include "scans/processvalues.h"
 #include "scans/quantitytree.h"
+#include "scans/scanfiletask.h"
 #include "scans/scanhandler.h"
 #include "support/eventloopgap.h"
 #include "support/messageboxanswer.h"
@@ -166,6 +168,20 @@ protected:
         QTreeWidgetItem* item = tree().topLevelItem(tree().topLevelItemCount() - 1);
         tree().setCurrentItem(item);
         return scanOf(item);
+    }
+
+    // A recording of `samples` samples that autosaves to `pattern` in
+    // `autosaveFolder` as it completes, as its sensor's loop hands it over.
+    BaseScan* completeRecording(int samples, const QString& autosaveFolder, const QString& pattern)
+    {
+        auto* recorded = new CWScan(&recordingSensor, QStringLiteral("cw"), 100);
+        recorded->serialNumber = recordingSensor.serialNumber();
+        recorded->setAutosaveTarget(autosaveFolder, pattern);
+        recorded->start();
+        scantest::fill(*recorded, recordingSensor, samples, {}, {}, 1.0, halfSecondTicks);
+        recorded->stop();
+        ScanHandler::getInstance()->scanComplete(recorded);
+        return recorded;
     }
 
     // The sensor of scans recorded in a test; it outlives them.
@@ -511,17 +527,23 @@ TEST_F(ScanFilesTest, TheSaveButtonFollowsTheSavedStateAtOnce)
     EXPECT_EQ(form().saveData->text(), "Save As...");
 }
 
-// A name with nothing before ".dat" would be a hidden file that Load does
-// not list: the name is asked for again, as one that cannot be written is.
-TEST_F(ScanFilesTest, AScanFileNameWithoutBaseIsAskedForAgain)
+// A name with nothing before its ending would be a hidden file that no
+// listing shows (a scan file Load does not list): the name is asked for
+// again, as one that cannot be written is; alike for the export.
+TEST_F(ScanFilesTest, AFileNameWithoutBaseIsAskedForAgain)
 {
     BaseScan* scan = loadAndSelect(writeScan("source.dat"));
     ASSERT_NE(scan, nullptr);
     struct Case {
+        QAbstractButton* button;
         QString typed;
         QString retyped; // empty: the prompt is cancelled
+        QStringList written;
     };
-    const QList<Case> cases = {{".dat", "named"}, {".DAT", "other.dat"}, {".dat", ""}};
+    const QList<Case> cases = {{form().saveData, ".dat", "named", {"named.csv", "named.dat"}},
+                               {form().saveData, ".DAT", "other.dat", {"other.csv", "other.dat"}},
+                               {form().saveData, ".dat", "", {}},
+                               {form().exportData, ".csv", "named", {"named.csv"}}};
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.typed.toStdString() + " then " + c.retyped.toStdString());
@@ -535,21 +557,14 @@ TEST_F(ScanFilesTest, AScanFileNameWithoutBaseIsAskedForAgain)
         else
             questions.choose(target.filePath(c.retyped));
         MessageBoxAnswers boxes({QMessageBox::Ok, QMessageBox::Ok});
-        form().saveData->click();
+        c.button->click();
         settle();
         ASSERT_EQ(questions.asked.size(), 2);
         EXPECT_EQ(questions.asked[1].caption, "Re-enter File name");
         ASSERT_GE(boxes.seen().size(), 1);
         EXPECT_EQ(boxes.seen()[0].title, "Unable to create file");
-        const QStringList written = target.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        if (c.retyped.isEmpty()) {
-            EXPECT_TRUE(written.isEmpty()) << written.join(", ").toStdString();
-            EXPECT_TRUE(scan->unsavedData);
-            continue;
-        }
-        const QString base = QFileInfo(c.retyped).completeBaseName();
-        EXPECT_EQ(written, (QStringList{base + ".csv", base + ".dat"}));
-        EXPECT_FALSE(scan->unsavedData);
+        EXPECT_EQ(target.entryList(QDir::Files | QDir::Hidden, QDir::Name), c.written);
+        EXPECT_EQ(scan->unsavedData, c.written.size() != 2);
     }
 }
 
@@ -585,6 +600,103 @@ TEST_F(ScanFilesTest, AScanWhoseFileAnotherWriteReplacedIsUnsavedAgain)
         EXPECT_EQ(form().saveData->text(), "Save...");
         first->unsavedData = true;
     }
+}
+
+// Holds the window's file work for as long as it lives, or until released:
+// the write of a scan its sensor still records waits for the scan's end.
+class HeldFileWork
+{
+public:
+    HeldFileWork(FileTaskQueue& tasks, const QString& exportFile)
+    {
+        m_scan.start();
+        scantest::fill(m_scan, m_sensor, 2);
+        m_sensor.setCurrentScan(&m_scan);
+        tasks.add(ScanFileTask::write(m_scan, {{ScanFileTask::WriteCsv, exportFile}}, "Quvix 2.8.0"),
+                  nullptr);
+    }
+    ~HeldFileWork() { release(); }
+    HeldFileWork(const HeldFileWork&) = delete;
+    HeldFileWork& operator=(const HeldFileWork&) = delete;
+
+    // The write goes on; whoever waits for the file work waits for it.
+    void release() { m_scan.stop(); }
+
+private:
+    FakeSensor m_sensor{{13.56}, {1}, 1};
+    CWScan m_scan{&m_sensor, QStringLiteral("held"), 100};
+};
+
+// An autosave takes no name a queued save will write: it goes on to the next
+// name, as for a file on disk, so that once the queue has run each file
+// holds its own scan whole and each scan is saved under its own file.
+TEST_F(ScanFilesTest, AnAutosaveLeavesTheNameOfAQueuedSaveToIt)
+{
+    BaseScan* loaded = loadAndSelect(writeScan("L1.dat", 4));
+    ASSERT_NE(loaded, nullptr);
+    const QString autosaves = path("auto");
+    ASSERT_TRUE(QDir().mkpath(autosaves));
+    HeldFileWork held(*window->fileTasks(), path("held.csv"));
+    ScriptedQuestions questions;
+    questions.choose(autosaves + "/lc.dat");
+    {
+        MessageBoxAnswers none({});
+        form().saveData->click();
+        EXPECT_TRUE(none.seen().isEmpty()) << "nothing of that name is on disk or on its way";
+    }
+    BaseScan* recorded = completeRecording(10, autosaves, "lc");
+    EXPECT_EQ(recorded->savedFile(), autosaves + "/lc_1.dat");
+    held.release();
+    settle();
+
+    const struct {
+        BaseScan* scan;
+        QString stem;
+    } files[] = {{loaded, autosaves + "/lc"}, {recorded, autosaves + "/lc_1"}};
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.stem.toStdString());
+        std::unique_ptr<BaseScan> reread;
+        ASSERT_NO_THROW(reread = BaseScan::loadDat(file.stem + ".dat"));
+        EXPECT_EQ(reread->sampleCount(0), file.scan->sampleCount(0));
+        // Header, frequency and heading lines, and every sample.
+        EXPECT_EQ(lines(file.stem + ".csv").size(), 6 + file.scan->sampleCount(0));
+        EXPECT_FALSE(file.scan->unsavedData);
+        EXPECT_EQ(file.scan->savedFile(), file.stem + ".dat");
+    }
+}
+
+// A scan that a later save left without the file it was saved to is not let
+// go at Exit unasked, also when the save was still on its way as Exit was
+// chosen: No keeps the window, Yes closes it.
+TEST_F(ScanFilesTest, ClosingAsksAboutAScanALaterSaveLeftWithoutItsFile)
+{
+    BaseScan* recorded = completeRecording(10, folder.path(), "lc");
+    const QString lost = path("lc.dat");
+    ASSERT_EQ(recorded->savedFile(), lost);
+    ASSERT_NE(loadAndSelect(writeScan("L1.dat", 4)), nullptr);
+    window->show();
+    HeldFileWork held(*window->fileTasks(), path("held.csv"));
+    // The dialog asked about the file on disk; the user agreed.
+    ScriptedQuestions questions;
+    questions.choose(lost);
+    form().saveData->click();
+    MessageBoxAnswers answers({QMessageBox::No, QMessageBox::Yes});
+    EXPECT_FALSE(window->close());
+    EXPECT_TRUE(answers.seen().isEmpty()) << "asked before the save had replaced the file";
+    held.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen().size() == 1; }, fileWaitMs));
+    settle();
+    EXPECT_TRUE(recorded->unsavedData);
+    EXPECT_TRUE(window->isVisible());
+    const MessageBoxAnswers::SeenBox& asked = answers.seen()[0];
+    EXPECT_TRUE(asked.text.contains(tree().topLevelItem(0)->text(0) + " (was in " + lost + ")"))
+        << asked.text.toStdString();
+    EXPECT_TRUE(asked.text.contains(lost)) << asked.text.toStdString();
+    EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+
+    EXPECT_TRUE(window->close());
+    EXPECT_EQ(answers.seen().size(), 2);
+    EXPECT_FALSE(window->isVisible());
 }
 
 // Files of one name in two folders are two rows of that name, told apart by

@@ -80,12 +80,23 @@ protected:
         return scan;
     }
 
+    // The tab's scan of `samples` samples on `usb`, stopped, whose Save File
+    // writes through `fileQueue` as through the window's file work.
+    BaseScan* stoppedScanSavedInTurn(int samples)
+    {
+        applicationVersionString = QStringLiteral("Quvix 2.8.0");
+        tab->setFileTasks(&fileQueue);
+        return stoppedScan(samples);
+    }
+
     int rateEntries() const { return static_cast<QComboBox*>(tab->rateSelector().part(0))->count(); }
 
     DisplaySettings settings;
     FakeSensor usb{{13.56, 2.0}, {1, 0}};
     FakeSensor other{{13.56}, {1}};
     std::unique_ptr<timeTrendScanTab> tab = std::make_unique<timeTrendScanTab>(&settings);
+    QWidget fileQueueWindow;
+    FileTaskQueue fileQueue{&fileQueueWindow};
 };
 
 TEST_F(ScanTab, AnEmptyListLeavesNoSensorAndTheScanButtonsOff)
@@ -530,12 +541,9 @@ TEST_F(ScanTab, SaveAsksBeforeReplacingAQueuedOrUnaskedFile)
          "",
          ""},
     };
-    applicationVersionString = QStringLiteral("Quvix 2.8.0");
-    QWidget window;
-    FileTaskQueue queue(&window);
-    tab->setFileTasks(&queue);
-    BaseScan* scan = stoppedScan(5);
+    BaseScan* scan = stoppedScanSavedInTurn(5);
     ASSERT_NE(scan, nullptr);
+    FileTaskQueue& queue = fileQueue;
     const std::unique_ptr<BaseScan> other = scantest::recordedScan(QStringLiteral("other"), 7, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -708,6 +716,51 @@ TEST_F(ScanTab, AFileThatCannotBeWrittenIsSaidAndTheScanStaysUnsaved)
         EXPECT_EQ(QFile::exists(folder.filePath(QStringLiteral("run.dat"))), c.datWritten);
         EXPECT_TRUE(scan->unsavedData);
         EXPECT_TRUE(tab->form().saveScan->isEnabled());
+    }
+}
+
+// A name with nothing before ".dat" would be a hidden file that Load does
+// not list: Save File asks for the name again at the re-enter prompt, as for
+// one that cannot be written (its retry prompt too), and writes nothing
+// under the bare ending.
+TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
+{
+    BaseScan* scan = stoppedScanSavedInTurn(5);
+    ASSERT_NE(scan, nullptr);
+    struct Case {
+        QStringList answers; // an empty one is cancelled
+        QStringList written;
+    };
+    const Case cases[] = {
+        {{".dat", "named"}, {"named.csv", "named.dat"}},
+        {{".DAT", ""}, {}},
+        {{"gone/run", ".dat", "again"}, {"again.csv", "again.dat"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answers.join(" then ").toStdString());
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        ScriptedQuestions questions;
+        for (const QString& answer : c.answers) {
+            if (answer.isEmpty())
+                questions.cancelNext();
+            else
+                questions.choose(folder.filePath(answer));
+        }
+        // "Unable to create file" before each new name.
+        const QVector<QMessageBox::StandardButton> oks(c.answers.size() - 1, QMessageBox::Ok);
+        MessageBoxAnswers boxes(oks.toList());
+        scan->unsavedData = true;
+        tab->form().saveScan->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fileQueue.isIdle(); }, 20000));
+        ASSERT_EQ(questions.asked.size(), c.answers.size());
+        for (int i = 1; i < questions.asked.size(); ++i)
+            EXPECT_EQ(questions.asked[i].caption, QStringLiteral("Re-enter File name"));
+        ASSERT_EQ(boxes.seen().size(), c.answers.size() - 1);
+        for (const auto& box : boxes.seen())
+            EXPECT_EQ(box.title, QStringLiteral("Unable to create file"));
+        EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), c.written);
+        EXPECT_EQ(scan->unsavedData, c.written.isEmpty());
     }
 }
 
