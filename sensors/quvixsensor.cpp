@@ -643,6 +643,20 @@ void QuvixSensor::finishCurrentScan()
     emit ScanComplete(scan);
 }
 
+void QuvixSensor::finishPendingScan()
+{
+    BaseScan* scan = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_scanLock);
+        scan = m_pendingScan;
+        m_pendingScan = nullptr;
+    }
+    if (!scan)
+        return;
+    scan->stop();
+    emit ScanComplete(scan);
+}
+
 void QuvixSensor::resumeCurrentScanAfter(qint64 gapMilliseconds)
 {
     std::lock_guard<std::mutex> lock(m_scanLock);
@@ -706,7 +720,7 @@ void QuvixSensor::process()
             emit sensorConnected(this);
         }
     }
-    close();
+    closeAfterLoop();
     moveToThread(applicationThread());
     // Nothing more runs on this thread: let it end and delete itself.
     QThread::currentThread()->quit();

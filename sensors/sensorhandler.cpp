@@ -184,6 +184,7 @@ void SensorHandler::TimeoutCallback()
     emitUnavailable();
     openNewUsbSensor();
     finishScansOfLongGoneSensors();
+    lookForWebSensorsKeepingScans();
 }
 
 QString SensorHandler::readUsbSerial(int handle) const
@@ -270,6 +271,12 @@ void SensorHandler::connectUsbSensor(const QString& serial)
         emit sensorsDetected();
 }
 
+bool SensorHandler::isLongGone(const QuvixSensor* sensor, const QDateTime& now) const
+{
+    const QDateTime gone = sensor->disconnectTime();
+    return gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs;
+}
+
 bool SensorHandler::usbLoopRuns(const QString& serial) const
 {
     for (const QuvixSensor* sensor : m_disconnected) {
@@ -290,9 +297,34 @@ void SensorHandler::finishScansOfLongGoneSensors()
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (QuvixSensor* sensor : qAsConst(m_disconnected)) {
-        const QDateTime gone = sensor->disconnectTime();
-        if (gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs)
+        if (isLongGone(sensor, now))
             sensor->finishCurrentScan();
+    }
+    // A network sensor's part of a scan ends with what it recorded, and a
+    // scan queued behind it, which it would never begin, ends with it.
+    for (QuvixSensor* sensor : qAsConst(m_waiting)) {
+        if (isLongGone(sensor, now)) {
+            sensor->finishCurrentScan();
+            sensor->finishPendingScan();
+        }
+    }
+}
+
+void SensorHandler::lookForWebSensorsKeepingScans()
+{
+    // Discovery may not pass again before the watchdog's delay is over:
+    // while a lost network sensor keeps a scan, it is tried where it is
+    // remembered, as discovery would open it.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (QuvixSensor* sensor : qAsConst(m_waiting)) {
+        // Its loop has ended (a reopen waits for that) and it was lost, not
+        // closed with its scans.
+        if (sensor->thread() != thread() || !sensor->isMeasuring() || isLongGone(sensor, now))
+            continue;
+        const QString url = RememberedNetworkSensors::urlTextOf(sensor->serialNumber());
+        if (!url.isEmpty())
+            openDiscoveredSensor(sensor->serialNumber(), RememberedNetworkSensors::addressTextOfUrl(url),
+                                 QUrl(url));
     }
 }
 

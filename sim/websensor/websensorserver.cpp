@@ -172,6 +172,16 @@ void WebSensorServer::setFaults(const WebSensorFaults& faults)
     activeFaults = faults;
 }
 
+void WebSensorServer::restart(int downMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(downMs);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        restartEnd = end;
+    }
+    sensorState.restartClock(end);
+}
+
 WebSensorFaults WebSensorServer::faults() const
 {
     std::lock_guard<std::mutex> guard(mutex);
@@ -232,6 +242,12 @@ void WebSensorServer::logSample(std::int64_t timestamp)
 bool WebSensorServer::answerFault(const std::string& method, const std::string& path,
                                   httplib::Response& response)
 {
+    std::chrono::steady_clock::time_point upAgain;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        upAgain = restartEnd;
+    }
+    std::this_thread::sleep_until(upAgain);
     const WebSensorFaults f = faults();
     if (f.replyDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(f.replyDelayMs));
