@@ -672,11 +672,20 @@ QString BaseScan::autosave(BaseScan* scan, const CsvColumnOptions* options, QStr
         failure->clear();
     if (!scan || !scan->autosaveEnabled)
         return QString();
-    scan->autosaveFileName(claims);
-    // Another thread's autosave may claim the name first: then the next one.
+    // Another thread's autosave may claim the name first, or write it and
+    // let it go between the choice and the claim: then the next one. A
+    // writer holds its claim until its file is on disk, so a name found free
+    // once claimed stays free.
     std::optional<FileNameClaims::Claim> claim;
-    while (claims && !(claim = claims->claimIfFree(ScanFileNames::savedFiles(scan->autosavePath))))
+    for (;;) {
         scan->autosaveFileName(claims);
+        if (!claims)
+            break;
+        claim = claims->claimIfFree(ScanFileNames::savedFiles(scan->autosavePath));
+        if (claim && !QFileInfo::exists(scan->autosavePath))
+            break;
+        claim.reset();
+    }
     QString datPath = scan->autosavePath;
     QString reason;
     if (!scan->saveDat(datPath, applicationVersionString)) {
