@@ -603,10 +603,12 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConn
 TEST_F(AddNetworkSensorDialogTest, UsbConnectDuringTheLastReadConnectsOnceThatReadHasEnded)
 {
     open();
-    ASSERT_TRUE(select(usbSerial, "Connected Locally"));
     // Bounded, as a driver's read is; long enough for the clicks below.
     ASSERT_EQ(control.holdReads("USB-1", 10000), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld("USB-1") == 1; }, 20000));
+    // Selected right before the click: a discovery reply rebuilds the table
+    // and hides the button of the row selected before it.
+    ASSERT_TRUE(select(usbSerial, "Connected Locally"));
     QSignalSpy polls(handler->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
     QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return polls.count() >= 2; }, 30000));
