@@ -23,7 +23,8 @@
 namespace {
 
 const QString localSensorText = QStringLiteral("Local Sensor");
-// A USB sensor the user disconnected that is still plugged in.
+// A USB sensor the user disconnected that is still plugged in, or one back
+// that connects once its last reading has ended.
 const QString disconnectedLocalText = QStringLiteral("Local Sensor, disconnected");
 const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
@@ -155,7 +156,10 @@ void addNetworkSensorDialog::addLocalSensors()
         if (!onNetwork && !m_listedSerials.contains(serial))
             appendRow(serial, localSensorText);
     }
-    for (const QString& serial : m_handler->userDisconnectedUsbSensors()) {
+    // Those back while their last reading is under way connect once it has
+    // ended; till then they are as disconnected as those the user keeps out.
+    for (const QString& serial :
+         m_handler->userDisconnectedUsbSensors() + m_handler->usbSensorsWaitingForTheirLoop()) {
         if (!m_listedSerials.contains(serial))
             appendGreyRow(serial, disconnectedLocalText);
     }
@@ -458,9 +462,7 @@ void addNetworkSensorDialog::connectUsbSensor()
 {
     // The handler's signals rebuild the table.
     m_handler->connectUsbSensor(m_selectedSerial);
-    // Still disconnected: the sensor's last reading is under way, and it
-    // connects once that has ended.
-    if (m_handler->userDisconnectedUsbSensors().contains(m_selectedSerial))
+    if (m_handler->usbSensorsWaitingForTheirLoop().contains(m_selectedSerial))
         m_ui->statuslabel->setText(QStringLiteral("Connecting once its last reading has ended"));
 }
 
