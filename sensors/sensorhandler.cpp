@@ -7,6 +7,7 @@
 #include "sensors/quvixsensorweb.h"
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorlibraries.h"
+#include "sensors/websensordetailsreader.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -23,6 +24,12 @@ namespace {
 
 constexpr int pollIntervalMs = 1000;
 constexpr int discoveryIntervalMs = 15000;
+// Every host of a sensor answers once per address the requester has, so a
+// lab's burst runs to thousands of small datagrams (about 1 KB each to the
+// kernel): a receive buffer for that many, where the system allows it.
+constexpr int replyBufferBytes = 4 * 1024 * 1024;
+// Replies read per turn of the event loop: the rest wait for the next turn.
+constexpr int repliesPerBatch = 32;
 // The USB library writes the serial into this buffer; one spare zero byte
 // keeps a serial that fills it terminated.
 constexpr int usbSerialBufferSize = 112;
@@ -54,6 +61,7 @@ SensorHandler* SensorHandler::getInstance()
 SensorHandler::SensorHandler()
     : m_pollTimer(new QTimer(this))
     , m_discoveryTimer(new QTimer(this))
+    , m_detailsReader(new WebSensorDetailsReader(this))
 {
     m_pollTimer->setObjectName(QStringLiteral("pollTimer"));
     m_discoveryTimer->setObjectName(QStringLiteral("discoveryTimer"));
@@ -128,6 +136,7 @@ void SensorHandler::stopSensors()
     // program may not be given that long.
     QCoreApplication::sendPostedEvents();
     joinConnectionWorkers();
+    m_detailsReader->stop();
     // What those opens report: a sensor one brought in is closed again.
     QCoreApplication::sendPostedEvents();
 }
@@ -466,6 +475,7 @@ QStringList SensorHandler::connectedSerials() const
 
 void SensorHandler::scanNetwork()
 {
+    openRememberedSensorsLongSilent();
     m_detected.clear();
     m_repliesThisRound = 0;
     m_rememberedSensors = RememberedNetworkSensors::serialsWithHosts();
@@ -474,10 +484,40 @@ void SensorHandler::scanNetwork()
     m_receiveSocket = new QUdpSocket(this);
     connect(m_receiveSocket, &QUdpSocket::readyRead, this, &SensorHandler::dataToRead);
     m_sendSocket = new QUdpSocket(this);
+    m_roundBegun = true;
     const quint16 replyPort = DiscoveryProtocol::bindReplySocket(*m_receiveSocket);
     if (replyPort == 0)
         return;
+    // Replies the buffer cannot hold are lost to the round.
+    m_receiveSocket->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, replyBufferBytes);
     sendDiscoveryRequests(replyPort);
+}
+
+void SensorHandler::openRememberedSensorsLongSilent()
+{
+    // Ends the round begun last: a remembered sensor that answered it, or
+    // is connected, is counted afresh. One whose answer did not come for a
+    // few rounds (lost in a burst, or never sent across a router) is opened
+    // at its remembered address, once every so many rounds while it stays
+    // silent.
+    if (!m_roundBegun)
+        return;
+    QHash<QString, int> silentRounds;
+    for (const DetectedSensor& remembered : RememberedNetworkSensors::serialsWithHosts()) {
+        const QString& serial = remembered.first;
+        if (findSensor(serial) || m_detected.contains(remembered))
+            continue;
+        int rounds = m_silentRounds.value(serial) + 1;
+        if (rounds >= silentRoundsBeforeDirectOpen) {
+            const QString urlText = RememberedNetworkSensors::urlTextOf(serial);
+            const QString addressText = RememberedNetworkSensors::addressTextOfUrl(urlText);
+            if (!m_connectedAddresses.contains(addressText))
+                openDiscoveredSensor(serial, addressText, QUrl(urlText));
+            rounds = 0;
+        }
+        silentRounds.insert(serial, rounds);
+    }
+    m_silentRounds = silentRounds;
 }
 
 void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
@@ -495,11 +535,13 @@ void SensorHandler::sendDiscoveryRequests(quint16 replyPort)
 
 void SensorHandler::dataToRead()
 {
-    // Every datagram waiting is read, so no reply is left unread. Past what
-    // one round may cost (a flood of replies) only the replies of remembered
+    // A batch at a time, so that a stream of datagrams does not hold this
+    // thread: the socket tells again at the event loop's next turn while any
+    // wait, so every one is read and no reply is left unread. Past what one
+    // round may cost (a flood of replies) only the replies of remembered
     // sensors are still handled, so that a flood cannot keep them out.
     bool handled = false;
-    while (m_receiveSocket->hasPendingDatagrams()) {
+    for (int read = 0; read < repliesPerBatch && m_receiveSocket->hasPendingDatagrams(); ++read) {
         const bool withinBound =
             m_repliesThisRound < maxRepliesPerRound && m_detected.size() < maxDetectedPerRound;
         if (withinBound)

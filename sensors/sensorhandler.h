@@ -2,6 +2,7 @@
 
 #include "sensors/userdisconnectedusbsensors.h"
 
+#include <QHash>
 #include <QHostAddress>
 #include <QList>
 #include <QMap>
@@ -23,6 +24,7 @@ class QThread;
 class QUdpSocket;
 class QuvixSensor;
 class quvixSensorWeb;
+class WebSensorDetailsReader;
 
 // The serial of a network sensor seen or opened, with its host address.
 using DetectedSensor = QPair<QString, QHostAddress>;
@@ -34,8 +36,9 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // the process: a USB sensor's object is kept for its return, a network
 // sensor's object is parked on the waiting list and reopened when it returns.
 // Polls the USB driver library every second and repeats network discovery
-// every 15 s while network scanning is on. Every sensor loop and connection
-// worker it starts ends before the application object does (stopSensors).
+// every 15 s while network scanning is on. Every sensor loop, connection
+// worker and details read it starts ends before the application object does
+// (stopSensors).
 class SensorHandler : public QObject
 {
     Q_OBJECT
@@ -75,11 +78,17 @@ public:
     // by the user) while the loop their object had still ran, a read under
     // way; each is registered as soon as that loop has ended.
     QStringList usbSensorsWaitingForTheirLoop() const { return m_usbReturnsAfterLoopEnd.keys(); }
+    // Reads the details of network sensors that are not connected; a child
+    // of the handler, stopped with the sensors.
+    WebSensorDetailsReader& detailsReader() { return *m_detailsReader; }
     // Discovery handles at most this many replies per round, and lists at
     // most as many network sensors as the network library can open; past
     // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
+    // A remembered sensor whose answer did not come for this many discovery
+    // rounds in a row is opened at its remembered address.
+    static constexpr int silentRoundsBeforeDirectOpen = 3;
     // How long a USB sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
     // Ends every sensor loop and waits for its thread, finishes every
@@ -161,6 +170,8 @@ private:
     void emitUnavailable();
     QStringList connectedSerials() const;
     void sendDiscoveryRequests(quint16 replyPort);
+    // At the start of a discovery round.
+    void openRememberedSensorsLongSilent();
     // Reads one datagram: true when it was a sensor's reply and handled.
     // anySensor false: only the reply of a remembered sensor is handled.
     bool handleDiscoveryReply(bool anySensor);
@@ -176,6 +187,7 @@ private:
     // Children named "pollTimer" and "discoveryTimer".
     QTimer* m_pollTimer;
     QTimer* m_discoveryTimer;
+    WebSensorDetailsReader* m_detailsReader;
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
     UserDisconnectedUsbSensors m_userDisconnectedUsb;
@@ -194,6 +206,10 @@ private:
     int m_repliesThisRound = 0;
     // The remembered sensors with their hosts, as the round began.
     QVector<DetectedSensor> m_rememberedSensors;
+    // Rounds in a row each remembered sensor that is not connected has not
+    // answered, since it last answered or was opened at its address.
+    QHash<QString, int> m_silentRounds;
+    bool m_roundBegun = false;
     QStringList m_unavailable;
     QStringList m_withoutConnection;
     std::list<std::thread> m_connectionWorkers;

@@ -6,6 +6,7 @@
 #include "sensors/sensorhandler.h"
 #include "sensors/websensorapi.h"
 #include "sensors/websensordetails.h"
+#include "sensors/websensordetailsreader.h"
 #include "ui_addnetworksensordialog.h"
 
 #include <QColor>
@@ -13,6 +14,7 @@
 #include <QHostAddress>
 #include <QMessageBox>
 #include <QSettings>
+#include <QShortcut>
 #include <QSignalMapper>
 #include <QTableWidgetItem>
 #include <QThread>
@@ -29,6 +31,64 @@ const QString disconnectedLocalText = QStringLiteral("Local Sensor, disconnected
 const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
 const QColor unavailableBackground(211, 211, 211, 200);
+const QString readingText = QStringLiteral("Reading details...");
+// Column 0 of a network row: the URL text of the address the row stands for,
+// where it is known better than by the host alone (a connected sensor's).
+constexpr int addressRole = Qt::UserRole + 1;
+// Column 0 of the row of a device that answers with a serial another row
+// lists: true.
+constexpr int otherDeviceRole = Qt::UserRole + 2;
+
+struct NetworkRow {
+    QString serial;
+    QString host;
+    // The address a sensor is connected at, on its row; else empty.
+    QString connectedUrl;
+    bool otherDevice = false;
+};
+
+// The rows of network sensors, bottom first: each serial that answered
+// discovery at the host that answered first, each connected sensor at the
+// address it is connected at, whether it answered or not, and every other
+// device answering with a serial one of them has, as such. A serial listed
+// already (a sensor on USB) is left out.
+QVector<NetworkRow> networkRowsOf(const QVector<DetectedSensor>& detected,
+                                  const QList<QuvixSensor*>& connectedSensors,
+                                  const QStringList& listedSerials)
+{
+    QVector<NetworkRow> rows;
+    const auto find = [&rows](const QString& serial, const QString& host) {
+        return std::find_if(rows.begin(), rows.end(),
+                            [&](const NetworkRow& row) { return row.serial == serial && row.host == host; });
+    };
+    for (const DetectedSensor& pair : detected) {
+        const QString host = pair.second.toString();
+        if (!pair.first.isEmpty() && !host.isEmpty() && !listedSerials.contains(pair.first) &&
+            find(pair.first, host) == rows.end())
+            rows.append({pair.first, host, QString()});
+    }
+    for (QuvixSensor* sensor : connectedSensors) {
+        const QString host = QUrl(sensor->address()).host();
+        if (listedSerials.contains(sensor->serialNumber()) || host.isEmpty())
+            continue;
+        const auto found = find(sensor->serialNumber(), host);
+        if (found != rows.end())
+            found->connectedUrl = sensor->address();
+        else
+            rows.append({sensor->serialNumber(), host, sensor->address()});
+    }
+    QStringList shown;
+    for (NetworkRow& row : rows) {
+        const bool connectedElsewhere =
+            row.connectedUrl.isEmpty() && std::any_of(rows.begin(), rows.end(), [&](const NetworkRow& other) {
+                return other.serial == row.serial && !other.connectedUrl.isEmpty();
+            });
+        row.otherDevice = connectedElsewhere || (row.connectedUrl.isEmpty() && shown.contains(row.serial));
+        if (!row.otherDevice)
+            shown.append(row.serial);
+    }
+    return rows;
+}
 
 // Lets the signals of a closed sensor settle, as a closing sensor's thread
 // may still post to this one.
@@ -50,9 +110,33 @@ addNetworkSensorDialog::addNetworkSensorDialog(QWidget* parent)
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
     connect(m_ui->okButton, &QPushButton::clicked, this, &addNetworkSensorDialog::okClicked);
-    connect(m_ui->sensorTable, &QTableWidget::cellClicked, this, &addNetworkSensorDialog::sensorSelected);
+    // However the current row moves (keys, click, focus, a rebuilt table),
+    // the panel and the buttons follow it, and it is the one row
+    // highlighted: Ctrl with the arrows or focus moves it without a
+    // highlight of its own.
+    m_ui->sensorTable->setSelectionMode(QAbstractItemView::SingleSelection);
+    connect(m_ui->sensorTable, &QTableWidget::currentCellChanged, this,
+            [this](int row, int column, int previousRow, int /*previousColumn*/) {
+                const QTableWidgetItem* current = m_ui->sensorTable->item(row, 0);
+                if (current && !current->isSelected())
+                    m_ui->sensorTable->selectRow(row);
+                if (row != previousRow)
+                    sensorSelected(row, column);
+            });
     connect(m_ui->sensorTable, &QTableWidget::cellDoubleClicked, this,
             &addNetworkSensorDialog::attemptConnection);
+    // Return on a row or in the address box connects, as a double-click on a
+    // row does: it never disconnects or forgets a sensor, which only their
+    // buttons do. Anywhere else it is Ok.
+    for (QWidget* connectsOnReturn :
+         {static_cast<QWidget*>(m_ui->sensorTable), static_cast<QWidget*>(m_ui->urlEdit)}) {
+        for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            auto* shortcut =
+                new QShortcut(QKeySequence(key), connectsOnReturn, nullptr, nullptr, Qt::WidgetShortcut);
+            connect(shortcut, &QShortcut::activated, this, &addNetworkSensorDialog::attemptConnection);
+        }
+    }
+    m_ui->okButton->setDefault(true);
     connect(m_ui->autoCheckBox, &QCheckBox::clicked, this, &addNetworkSensorDialog::autoChecked);
     connect(m_ui->urlEdit, &QLineEdit::textEdited, this, &addNetworkSensorDialog::setUpManualConnect);
     m_ui->sensorTable->setHorizontalHeaderLabels(
@@ -62,6 +146,8 @@ addNetworkSensorDialog::addNetworkSensorDialog(QWidget* parent)
     m_ui->b_disconnectUSB->hide();
     connect(m_ui->b_disconnectUSB, &QPushButton::released, this,
             &addNetworkSensorDialog::disconnectUSBsensor);
+    connect(&m_handler->detailsReader(), &WebSensorDetailsReader::detailsRead, this,
+            &addNetworkSensorDialog::showReadDetails);
 
     dataToRead();
     connect(m_handler, &SensorHandler::sensorsDetected, this, &addNetworkSensorDialog::dataToRead);
@@ -101,36 +187,43 @@ QString addNetworkSensorDialog::invalidAddressText()
 void addNetworkSensorDialog::dataToRead()
 {
     QTableWidget* table = m_ui->sensorTable;
+    // No row is current now: nor is the sensor the panel showed, which may
+    // have just left.
     table->setRowCount(0);
     m_listedSerials.clear();
-    setInfoTexts(QString(), QString(), QString(), QString(), QString(), QString());
-    m_ui->connectButton->hide();
-    m_ui->autoCheckBox->hide();
-    // No row is selected now: nor is the USB sensor the address box and its
-    // button were showing, which may have just left.
-    m_ui->b_disconnectUSB->hide();
-    if (!m_ui->urlEdit->isEnabled()) {
-        m_ui->urlEdit->clear();
-        m_ui->label->setEnabled(true);
-        m_ui->urlEdit->setEnabled(true);
-    }
+    showNoSensor();
     addLocalSensors();
     table->show();
-    for (const DetectedSensor& detected : m_handler->detectedAddresses()) {
-        const QString& serial = detected.first;
-        const QString addressText = detected.second.toString();
-        if (serial.isEmpty() || addressText.isEmpty() || m_listedSerials.contains(serial))
-            continue;
-        table->insertRow(0);
-        auto* serialItem = new QTableWidgetItem(serial);
-        serialItem->setData(Qt::UserRole, detected.second.toIPv4Address());
-        table->setItem(0, 0, serialItem);
-        table->setItem(0, 1, new QTableWidgetItem(addressText));
-        m_listedSerials.append(serial);
-    }
+    addNetworkRows();
     // At once, rather than at the handler's next poll: a sensor that has
     // just left shows as absent without vanishing first.
     addUnavailableSensors(m_handler->unavailableSensors());
+}
+
+void addNetworkSensorDialog::addNetworkRows()
+{
+    QTableWidget* table = m_ui->sensorTable;
+    for (const NetworkRow& row :
+         networkRowsOf(m_handler->detectedAddresses(), m_handler->networkSensors(), m_listedSerials)) {
+        table->insertRow(0);
+        auto* serialItem = new QTableWidgetItem(row.serial);
+        const QHostAddress address(row.host);
+        if (address.protocol() == QAbstractSocket::IPv4Protocol)
+            serialItem->setData(Qt::UserRole, address.toIPv4Address());
+        if (!row.connectedUrl.isEmpty())
+            serialItem->setData(addressRole, row.connectedUrl);
+        if (row.otherDevice)
+            serialItem->setData(otherDeviceRole, true);
+        table->setItem(0, 0, serialItem);
+        table->setItem(0, 1, new QTableWidgetItem(row.otherDevice ? otherDeviceText(row.host) : row.host));
+        if (!row.otherDevice)
+            m_listedSerials.append(row.serial);
+    }
+}
+
+QString addNetworkSensorDialog::otherDeviceText(const QString& host)
+{
+    return QStringLiteral("%1 (another device with this serial)").arg(host);
 }
 
 void addNetworkSensorDialog::showWhyNotConnected()
@@ -198,8 +291,10 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
 {
     const QTableWidgetItem* kindItem = m_ui->sensorTable->item(row, 1);
     const QTableWidgetItem* serialItem = m_ui->sensorTable->item(row, 0);
-    if (!kindItem || !serialItem)
+    if (!kindItem || !serialItem) {
+        showNoSensor();
         return;
+    }
     if (kindItem->text() == localSensorText || kindItem->text() == disconnectedLocalText) {
         const bool connected = kindItem->text() == localSensorText;
         m_ui->urlEdit->setText(connected ? QStringLiteral("Connected by USB") : QString());
@@ -208,6 +303,7 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
         m_ui->b_disconnectUSB->setVisible(connected);
     } else {
         m_ui->urlEdit->setText(addressShownFor(*serialItem));
+        m_addressOfRow = true;
         m_ui->label->setEnabled(true);
         m_ui->urlEdit->setEnabled(true);
         m_ui->b_disconnectUSB->hide();
@@ -215,15 +311,36 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
     showSensorDetails(row);
 }
 
+void addNetworkSensorDialog::showNoSensor()
+{
+    m_selectedSerial.clear();
+    m_readingUrl.clear();
+    setInfoTexts(QString(), QString(), QString(), QString(), QString(), QString());
+    m_ui->connectButton->hide();
+    m_ui->autoCheckBox->hide();
+    m_ui->b_disconnectUSB->hide();
+    // The address box no longer stands for the row's sensor; an address
+    // the user typed stays.
+    if (!m_ui->urlEdit->isEnabled() || m_addressOfRow) {
+        m_ui->urlEdit->clear();
+        m_ui->label->setEnabled(true);
+        m_ui->urlEdit->setEnabled(true);
+    }
+    m_addressOfRow = false;
+}
+
 QString addNetworkSensorDialog::addressShownFor(const QTableWidgetItem& serialItem)
 {
-    // Only a sensor that answered discovery carries its address in the row.
-    // An absent one is shown at the address it was remembered under, and
-    // one nobody knows an address for (a USB sensor that left) at none: an
-    // address it never had would be taken for its own.
+    // A network row carries its address: a connected sensor's own, else the
+    // host that answered discovery. An absent one is shown at the address it
+    // was remembered under, and one nobody knows an address for (a USB
+    // sensor that left) at none: an address it never had would be taken for
+    // its own.
+    const QVariant connected = serialItem.data(addressRole);
     const QVariant detected = serialItem.data(Qt::UserRole);
-    const QString address = detected.isValid() ? QHostAddress(detected.toUInt()).toString()
-                                               : RememberedNetworkSensors::urlTextOf(serialItem.text());
+    const QString address = connected.isValid()  ? connected.toString()
+                            : detected.isValid() ? QHostAddress(detected.toUInt()).toString()
+                                                 : RememberedNetworkSensors::urlTextOf(serialItem.text());
     if (address.isEmpty())
         return QString();
     QUrl url = QUrl::fromUserInput(address);
@@ -274,7 +391,10 @@ void addNetworkSensorDialog::showSensorDetails(int row)
     } else {
         m_ui->connectButton->show();
         cutConnectButton();
-        if (QuvixSensor* sensor = networkSensorWithSerial(m_selectedSerial)) {
+        // Another device answering with a connected sensor's serial is not
+        // that sensor.
+        const bool otherDevice = m_ui->sensorTable->item(row, 0)->data(otherDeviceRole).toBool();
+        if (QuvixSensor* sensor = otherDevice ? nullptr : networkSensorWithSerial(m_selectedSerial)) {
             serial = sensor->serialNumber();
             texts = textsOf(sensor);
             status = QStringLiteral("Connected");
@@ -285,15 +405,15 @@ void addNetworkSensorDialog::showSensorDetails(int row)
             showAutoStartOf(m_selectedSerial);
         } else {
             // Asked without building a sensor object: building one would
-            // configure a sensor that may be measuring for someone else.
-            const std::optional<QUrl> url = typedUrl();
-            const WebSensorDetails details = url ? WebSensorDetails::read(*url) : WebSensorDetails();
-            if (details.reached) {
-                serial = details.serialNumber;
-                texts = {details.firmwareRevision, details.fpgaRevision, details.variant,
-                         WebSensorDetails::frequencyListText(details.frequenciesMHz)};
-            }
+            // configure a sensor that may be measuring for someone else. An
+            // address that does not answer takes the library's time-outs:
+            // the panel says it is reading meanwhile.
             status = notConnectedStatus(QStringLiteral("Not Connected"));
+            if (const std::optional<QUrl> url = typedUrl()) {
+                m_readingUrl = *url;
+                status = readingText;
+                m_handler->detailsReader().read(*url);
+            }
             m_ui->connectButton->setText(QStringLiteral("Connect"));
             connect(m_ui->connectButton, &QPushButton::clicked, this,
                     &addNetworkSensorDialog::attemptConnection);
@@ -301,6 +421,21 @@ void addNetworkSensorDialog::showSensorDetails(int row)
         }
     }
     setInfoTexts(status, serial, texts.firmware, texts.model, texts.fpga, texts.frequencies);
+}
+
+void addNetworkSensorDialog::showReadDetails(const QUrl& url, const WebSensorDetails& details)
+{
+    // The panel may have moved on to another sensor, or to none.
+    if (m_readingUrl.isEmpty() || url != m_readingUrl)
+        return;
+    m_readingUrl.clear();
+    SensorTexts texts;
+    if (details.reached)
+        texts = {details.firmwareRevision, details.fpgaRevision, details.variant,
+                 WebSensorDetails::frequencyListText(details.frequenciesMHz)};
+    setInfoTexts(notConnectedStatus(QStringLiteral("Not Connected")),
+                 details.reached ? details.serialNumber : QString(), texts.firmware, texts.model, texts.fpga,
+                 texts.frequencies);
 }
 
 addNetworkSensorDialog::SensorTexts addNetworkSensorDialog::textsOf(QuvixSensor* sensor)
@@ -353,9 +488,19 @@ void addNetworkSensorDialog::autoChecked()
 
 void addNetworkSensorDialog::setUpManualConnect()
 {
+    // The button acts on the typed address now: the panel no longer names
+    // the row's sensor, nor does the row stay current.
+    m_addressOfRow = false;
+    if (m_ui->sensorTable->currentRow() >= 0)
+        m_ui->sensorTable->setCurrentItem(nullptr);
+    showNoSensor();
+    setUpTypedAddressButton();
+}
+
+void addNetworkSensorDialog::setUpTypedAddressButton()
+{
     m_ui->connectButton->show();
     cutConnectButton();
-    // The button says what a click does to the sensor at the typed address.
     const std::optional<QUrl> typed = typedUrl();
     const bool connected = typed && networkSensorAt(*typed);
     m_ui->connectButton->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
@@ -395,7 +540,9 @@ void addNetworkSensorDialog::attemptConnection()
             disconnectNetworkSensor(sensor);
             return;
         }
-        setUpManualConnect();
+        // A row's panel stays as it is; a typed address gets its button.
+        if (m_selectedSerial.isEmpty())
+            setUpTypedAddressButton();
         m_ui->statuslabel->setText(QStringLiteral("Connected"));
         return;
     }
@@ -404,6 +551,7 @@ void addNetworkSensorDialog::attemptConnection()
 
 void addNetworkSensorDialog::connectToSensor(QUrl url)
 {
+    m_handler->detailsReader().finishReading(url);
     // The handler's signals rebuild the table before this returns.
     const int result = connectWebSensor(url, true);
     m_ui->statuslabel->setText(connectionResultText(result));
@@ -411,10 +559,8 @@ void addNetworkSensorDialog::connectToSensor(QUrl url)
 
 void addNetworkSensorDialog::disconnectSensor()
 {
-    const QString serial = selectedSerial();
-    if (serial.isEmpty())
-        return;
-    if (QuvixSensor* sensor = networkSensorWithSerial(serial))
+    // The sensor the panel names.
+    if (QuvixSensor* sensor = networkSensorWithSerial(m_selectedSerial))
         disconnectNetworkSensor(sensor);
 }
 
@@ -445,11 +591,10 @@ void addNetworkSensorDialog::disconnectNetworkSensor(QuvixSensor* sensor)
 
 void addNetworkSensorDialog::disconnectUSBsensor()
 {
-    const QString serial = selectedSerial();
-    if (serial.isEmpty())
-        return;
+    // The sensor the panel names, and never a network one.
+    const QString serial = m_selectedSerial;
     QuvixSensor* sensor = m_handler->findSensor(serial);
-    if (!sensor)
+    if (!sensor || m_handler->networkSensors().contains(sensor))
         return;
     if (!agreesToEndRecording(sensor))
         return;
@@ -460,9 +605,10 @@ void addNetworkSensorDialog::disconnectUSBsensor()
 
 void addNetworkSensorDialog::connectUsbSensor()
 {
-    // The handler's signals rebuild the table.
-    m_handler->connectUsbSensor(m_selectedSerial);
-    if (m_handler->usbSensorsWaitingForTheirLoop().contains(m_selectedSerial))
+    // The handler's signals rebuild the table, which clears the panel.
+    const QString serial = m_selectedSerial;
+    m_handler->connectUsbSensor(serial);
+    if (m_handler->usbSensorsWaitingForTheirLoop().contains(serial))
         m_ui->statuslabel->setText(QStringLiteral("Connecting once its last reading has ended"));
 }
 
@@ -485,15 +631,6 @@ void addNetworkSensorDialog::okClicked()
 }
 
 // --- Look-ups ---
-
-QString addNetworkSensorDialog::selectedSerial() const
-{
-    const QTableWidget* table = m_ui->sensorTable;
-    if (!table->selectionModel()->hasSelection())
-        return QString();
-    const QTableWidgetItem* item = table->item(table->currentRow(), 0);
-    return item ? item->text() : QString();
-}
 
 QuvixSensor* addNetworkSensorDialog::networkSensorWithSerial(const QString& serial) const
 {

@@ -8,6 +8,8 @@
 
 #include <optional>
 
+struct WebSensorDetails;
+
 class QSignalMapper;
 class QTableWidgetItem;
 class QuvixSensor;
@@ -15,13 +17,17 @@ class SensorHandler;
 class Ui_addNetworkSensorDialog;
 
 // The "Sensors Hub": one table of the sensors the program knows of (network
-// sensors that answered discovery on top, then USB sensors, then in grey the
-// USB sensors the user disconnected and the absent remembered sensors), the selected sensor's details,
-// and connecting, disconnecting, forgetting and the Auto-Start flag. While it
-// exists the sensor handler's periodic discovery is paused. GUI thread only;
-// connecting and reading an unconnected sensor's details call the network
-// library synchronously, so the dialog blocks while those exchanges run.
-// Owns its form; the handler and its sensors are not owned.
+// sensors that answered discovery or are connected on top, then USB sensors,
+// then in grey the USB sensors the user disconnected and the absent
+// remembered sensors), the details of the current row's sensor, and
+// connecting, disconnecting, forgetting and the Auto-Start flag; the panel,
+// the address box and the buttons follow the current row however it moves,
+// and every button acts on the sensor the panel names. While it exists the
+// sensor handler's periodic discovery is paused. GUI thread only; connecting
+// calls the network library synchronously, so the dialog blocks while that
+// exchange runs; an unconnected sensor's details are read off this thread by
+// the handler's details reader. Owns its form; the handler and its sensors
+// are not owned.
 class addNetworkSensorDialog : public QDialog
 {
     Q_OBJECT
@@ -52,6 +58,7 @@ private slots:
     void addUnavailableSensors(QList<QString> serials);
     void removeRememberedSensor(QString serial);
     void setUpManualConnect();
+    void showReadDetails(const QUrl& url, const WebSensorDetails& details);
 
 private:
     struct SensorTexts {
@@ -62,6 +69,13 @@ private:
     };
 
     void addLocalSensors();
+    // Inserts the rows of network sensors above the others.
+    void addNetworkRows();
+    static QString otherDeviceText(const QString& host);
+    // The button says what a click does to the sensor at the typed address.
+    void setUpTypedAddressButton();
+    // No sensor is current: the panel and the buttons name none.
+    void showNoSensor();
     void showSensorDetails(int row);
     void setInfoTexts(const QString& status, const QString& serial, const QString& firmware,
                       const QString& model, const QString& fpga, const QString& frequencies);
@@ -75,7 +89,6 @@ private:
     QuvixSensor* networkSensorWithSerial(const QString& serial) const;
     // The connected network sensor at that address, however it is spelled.
     QuvixSensor* networkSensorAt(const QUrl& url) const;
-    QString selectedSerial() const;
     void disconnectNetworkSensor(QuvixSensor* sensor);
     // Whether the sensor may go: yes when it records nothing, else the
     // user's answer, as disconnecting ends its scan.
@@ -97,6 +110,11 @@ private:
     QStringList m_listedSerials;
     SensorHandler* m_handler;
     QString m_selectedSerial;
+    // The address whose details the panel waits for; empty when none.
+    QUrl m_readingUrl;
+    // Whether the address box shows the current row's address, rather than
+    // one the user typed.
+    bool m_addressOfRow = false;
     QSignalMapper* m_removeMapper = nullptr;
     bool m_discoveryResumed = false;
 };

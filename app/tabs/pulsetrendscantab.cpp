@@ -90,6 +90,8 @@ pulseTrendScanTab::pulseTrendScanTab(DisplaySettings* settings, QWidget* parent)
     : scanTab(settings, parent)
 {
     m_trendCount = 2;
+    // A curve of each trend per quantity.
+    setCurvesPerQuantity(2);
     m_panelReady = false;
     m_rateWidget->hide();
     m_form->scanConfigurationBox->layout()->setContentsMargins(3, 3, 3, 3);

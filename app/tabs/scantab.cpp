@@ -203,7 +203,9 @@ scanTab::~scanTab()
 void scanTab::buildPlot()
 {
     m_form->dispLayout->addWidget(m_plot);
-    m_plot->setMinimumSize(10, 10);
+    // As narrow as the window makes it, but never lower than its axis title
+    // and legend stay readable in (AcquisitionPlot::minimumSizeHint).
+    m_plot->setMinimumSize(10, 0);
     m_plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (s)"));
     m_plot->setAxisTitle(QwtPlot::yLeft, QStringLiteral("Measurements"));
 
@@ -425,6 +427,7 @@ void scanTab::setActiveSensor(QuvixSensor* sensor)
 {
     if (!sensor)
         return;
+    followScanOf(*sensor);
     m_harmonicBox->hide();
     clearFrequencyControls();
     m_form->startScan->setEnabled(true);
@@ -557,10 +560,11 @@ void scanTab::buildFrequencyButtons(QuvixSensor& sensor, bool wholeKilohertz)
 
 void scanTab::applyScanState(QuvixSensor& sensor)
 {
-    // Stop follows this tab's own scan only, wherever it records. Any scan
-    // on the sensor keeps Start off (queued here, it would end that scan)
-    // and the sensor's selection as it is.
-    const bool idle = sensor.scanState() == 0;
+    // Stop follows this tab's own scan on the sensor. Any scan on the
+    // sensor keeps Start off (queued here, it would end that scan) and the
+    // sensor's selection as it is, this tab's own from its start on, before
+    // the sensor's loop takes it up.
+    const bool idle = sensor.scanState() == 0 && !m_scanRunning;
     m_form->startScan->setEnabled(idle);
     m_form->autostartAdvanced->setEnabled(idle);
     m_form->resetEnergyBtn->setEnabled(idle);
@@ -569,6 +573,36 @@ void scanTab::applyScanState(QuvixSensor& sensor)
         for (QComboBox* combo : m_harmonicCombos)
             combo->setEnabled(false);
     }
+}
+
+void scanTab::followScanOf(QuvixSensor& sensor)
+{
+    if (BaseScan* own = m_tabScans.on(&sensor)) {
+        if (own != m_currentScan)
+            setCurrentScan(own);
+        setCurScan(true);
+        setScanControlsEnabled(false);
+        connect(&sensor, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete, Qt::UniqueConnection);
+        return;
+    }
+    if (!m_scanRunning || !m_tabScans.contains(m_currentScan) || m_currentScan->sensor == &sensor)
+        return;
+    // Neither stopped, saved nor reset from here while another sensor is
+    // shown.
+    setCurScan(false);
+    setCurrentScan(nullptr);
+    setScanControlsEnabled(true);
+}
+
+void scanTab::showSensorQuietly(QuvixSensor* sensor)
+{
+    {
+        const QSignalBlocker quiet(m_form->sensorList);
+        m_form->sensorList->setCurrentIndex(listedSensors().indexOf(sensor));
+    }
+    setActiveSensor(sensor);
+    updateSensorCheckState();
+    refreshMeterChecks();
 }
 
 // Start stays off while another tab records on the sensor, as when the
@@ -892,7 +926,8 @@ void scanTab::startScan()
     sensor->saveSettings();
     m_startedSensors.append(sensor);
 
-    if (m_curveRecords.isEmpty()) {
+    turnCurvesToActiveSensor();
+    if (!hasCurvesOf(sensor)) {
         meterCheckBox(0)->setChecked(true);
         viewHarmonicWidget(0);
         m_harmonicBox->hide();
@@ -901,12 +936,16 @@ void scanTab::startScan()
 
 void scanTab::scanComplete(BaseScan* scan)
 {
-    // A triggered scan ends through its recording signals; the completion of
-    // a scan it replaced must not stop it.
-    if (m_currentScan && m_currentScan->triggerRecording && scan != m_currentScan)
+    const bool ownScan = m_tabScans.contains(scan);
+    // The completion of a scan a triggered one replaced must not stop it,
+    // and a triggered scan whose last event ended it has been taken already.
+    if (!ownScan && m_currentScan && m_currentScan->triggerRecording &&
+        (scan != m_currentScan || !m_scanRunning))
         return;
     QuvixSensor* finished = scan && scan->sensor ? scan->sensor : m_activeSensor;
-    if (finished)
+    // Still heard where a scan of this tab records on that sensor now.
+    const BaseScan* listedThere = m_tabScans.on(finished);
+    if (finished && (!listedThere || listedThere == scan))
         disconnect(finished, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete);
     // Decided now: handling the end may take long enough (a question, a
     // write) for the sensor to answer again.
@@ -927,9 +966,11 @@ void scanTab::scanComplete(BaseScan* scan)
 // that one records goes on, and the controls follow it again.
 void scanTab::finishOtherSensorsScan(BaseScan* scan)
 {
-    // A scan started here since then stays the current one.
-    if (m_scanRunning && m_currentScan && m_currentScan != scan)
+    // A scan of the sensor shown stays the current one.
+    if (m_scanRunning && m_currentScan && m_currentScan != scan) {
+        forgetEndedScan(scan);
         return;
+    }
     setCurrentScan(scan);
     m_otherSensorFinished = true;
     stopScan();
@@ -952,6 +993,7 @@ void scanTab::stopScan()
     setCurScan(false);
     if (!m_otherSensorFinished)
         stopOwnScan();
+    m_tabScans.remove(scan);
     m_form->startScan->setEnabled(true);
 
     if (dataLimit)
@@ -960,8 +1002,16 @@ void scanTab::stopScan()
     setScanControlsEnabled(true);
     // The sensor has finished the scan by now.
     refreshSaveButton();
-    reportActivity(false);
+    reportActivity(m_tabScans.hasUntriggered());
     letGoOfAbsentSensor();
+}
+
+void scanTab::forgetEndedScan(const BaseScan* scan)
+{
+    const bool keptAwake = m_tabScans.hasUntriggered();
+    m_tabScans.remove(scan);
+    if (keptAwake && !m_tabScans.hasUntriggered())
+        reportActivity(false);
 }
 
 // The list may show another sensor by now (the scan's sensor went away for
@@ -1107,6 +1157,7 @@ void scanTab::queueOnSensor(QuvixSensor* sensor, BaseScan* scan)
         scan->duration = duration;
     }
     clearScanEndNote();
+    m_tabScans.add(*scan);
     sensor->queueScan(scan);
     connect(sensor, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete, Qt::UniqueConnection);
 }
@@ -1171,6 +1222,12 @@ void scanTab::resetEnergy()
         m_activeSensor->resetEnergy();
     if (m_currentScan)
         m_currentScan->resetEnergy();
+}
+
+void scanTab::setCurvesPerQuantity(int curves)
+{
+    // Built as the tab's own plot in the constructor.
+    static_cast<AcquisitionPlot*>(m_plot)->setCurvesPerQuantity(curves);
 }
 
 void scanTab::removeAllCurves()

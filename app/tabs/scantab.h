@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/tabs/tabscans.h"
 #include "scans/basescan.h"
 #include "views/curverecord.h"
 
@@ -201,6 +202,15 @@ protected:
     void releaseCurrentScan();
     void removeAllCurves();
     void removeCurve(valueType type, int harmonic, int frequency);
+    // Each quantity drawn takes `curves` curves, each with its legend entry;
+    // the plot keeps room for them.
+    void setCurvesPerQuantity(int curves);
+    bool hasCurvesOf(const QuvixSensor* sensor) const;
+    // The plot follows a scan starting on the active sensor: where that
+    // sensor has no curve yet, the curves of sensors no scan of this tab
+    // records on any more give way to the same quantities of this one (those
+    // it measures). Curves of scans still recording stay.
+    void turnCurvesToActiveSensor();
     // The title of a curve of the active sensor showing `quantity` at its
     // enabled frequency `frequency`; empty without an active sensor or
     // without that frequency, when there is nothing the curve could be
@@ -257,7 +267,10 @@ protected:
     int m_displayedFrequency = 0;
     QPointer<BaseScan> m_currentScan;
     QPointer<BaseScan> m_heldScan;
+    // True while the scan of the sensor shown is this tab's and records:
+    // m_currentScan then. The tab's other recordings are in m_tabScans too.
     bool m_scanRunning = false;
+    TabScans m_tabScans;
     // True while a scan of a sensor no longer chosen in the list ends.
     bool m_otherSensorFinished = false;
     bool m_activityValue = false;
@@ -390,6 +403,19 @@ private:
     void letGoOfAbsentSensor();
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
+    // The controls take up this tab's scan on `sensor`, the sensor about to
+    // be shown; a scan of the tab on the sensor shown until now records on
+    // out of their way until its sensor is chosen again.
+    void followScanOf(QuvixSensor& sensor);
+    // What a scan of this tab that ended on a sensor not shown leaves: the
+    // computer kept awake only for the user's scans still recording.
+    void forgetEndedScan(const BaseScan* scan);
+    // Binds `sensor` as the list's choice would, without the list's own
+    // signals (they would bind it a second time).
+    void showSensorQuietly(QuvixSensor* sensor);
+    // The automatic start on the sensor shown, unless nobody could be asked
+    // what it lacks.
+    void startAutomatically(QuvixSensor& sensor);
     int watchedFrequency(int requested) const;
     void askTriggerAutosaveTarget();
     void showTriggerCurves(valueType startId, valueType stopId);
@@ -424,6 +450,8 @@ private:
 
 // The frequency text of the sensor controls: MHz from 1 MHz up, else kHz.
 QString frequencyText(double megahertz, bool wholeKilohertz = false);
+// Harmonics the sensor measures at its n-th enabled frequency.
+int harmonicsOfEnabledFrequency(const QuvixSensor& sensor, int n);
 // The two-component quantity a component curve belongs to (a gamma, impedance,
 // current or voltage part to its polar or complex quantity); any other id
 // stands for itself.

@@ -26,9 +26,10 @@ void scanTab::setAutosave(bool checked)
 
 void scanTab::thAcquisitionStarted()
 {
-    // A new recording of the triggered scan: the charts follow it alone.
+    // A new recording of the triggered scan: the charts follow it alone,
+    // where its sensor is the one shown.
     auto* scan = qobject_cast<BaseScan*>(sender());
-    if (scan) {
+    if (scan && (scan == m_currentScan || !m_tabScans.contains(scan))) {
         m_barChart->clear();
         m_barChart->addScan(scan);
         m_smithDialog->clearScans();
@@ -36,15 +37,22 @@ void scanTab::thAcquisitionStarted()
         m_waveWindow->clear();
         m_waveWindow->addScan(scan);
     }
-    if (m_activeSensor)
-        emit m_activeSensor->configUpdated();
+    if (QuvixSensor* sensor = scan && scan->sensor ? scan->sensor : m_activeSensor)
+        emit sensor->configUpdated();
 }
 
 void scanTab::thAcquisitionStopped()
 {
-    if (m_activeSensor)
-        emit m_activeSensor->configUpdated();
+    BaseScan* scan = qobject_cast<BaseScan*>(sender());
+    if (!scan)
+        scan = m_currentScan;
+    if (QuvixSensor* sensor = scan && scan->sensor ? scan->sensor : m_activeSensor)
+        emit sensor->configUpdated();
     // An ending event finishes the scan when monitoring is not to go on.
-    if (m_currentScan && m_currentScan->isFinished())
+    if (!scan || !scan->isFinished())
+        return;
+    if (scan == m_currentScan && m_scanRunning)
         stopScan();
+    else if (m_tabScans.contains(scan))
+        finishOtherSensorsScan(scan);
 }

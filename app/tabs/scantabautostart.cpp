@@ -19,7 +19,6 @@
 #include <QDebug>
 #include <QMessageBox>
 #include <QPointer>
-#include <QSignalBlocker>
 
 #include <memory>
 
@@ -33,23 +32,26 @@ void scanTab::newAutoStart(QuvixSensor* sensor)
 {
     if (!sensor)
         return;
-    // The list shows the sensor the tab now follows; the binding below is
-    // the only one, so the list must not bind it a second time.
-    for (int i = 0; i < m_form->sensorList->count(); ++i) {
-        if (m_form->sensorList->itemData(i).value<QuvixSensor*>() == sensor) {
-            const QSignalBlocker quiet(m_form->sensorList);
-            m_form->sensorList->setCurrentIndex(i);
-            break;
-        }
-    }
-    setActiveSensor(sensor);
+    // A scan this tab records on the sensor shown keeps the tab there: the
+    // recording starts all the same, on its own sensor, and choosing that
+    // sensor in the list shows it with its Stop.
+    const QPointer<QuvixSensor> shown =
+        recordsOnActiveSensor() && m_activeSensor != sensor ? m_activeSensor : nullptr;
+    showSensorQuietly(sensor);
+    startAutomatically(*sensor);
+    if (shown && m_activeSensor == sensor)
+        showSensorQuietly(shown);
+}
+
+void scanTab::startAutomatically(QuvixSensor& sensor)
+{
     // Nobody may be there to answer a question: the refusal goes to the log
     // and the status line.
     for (const NumberField& factor : ionFluxFields()) {
         if (factor.isAcceptable())
             continue;
         const QString line =
-            QStringLiteral("Auto-start of %1 not started: %2").arg(sensor->displayName(), factor.refusal());
+            QStringLiteral("Auto-start of %1 not started: %2").arg(sensor.displayName(), factor.refusal());
         qWarning().noquote() << line;
         emit statusMessage(line);
         return;
@@ -57,10 +59,10 @@ void scanTab::newAutoStart(QuvixSensor* sensor)
     if (m_frequencyButtons->buttons().isEmpty()) {
         qWarning().noquote() << QStringLiteral(
                                     "Auto-start of %1 not started: no frequency is enabled to watch")
-                                    .arg(sensor->displayName());
+                                    .arg(sensor.displayName());
         return;
     }
-    autoStartDialog dialog(sensor, nullptr, false);
+    autoStartDialog dialog(&sensor, nullptr, false);
     startAutoScan(&dialog);
 }
 
@@ -117,7 +119,11 @@ bool scanTab::startAutoScan(autoStartDialog* dialog)
     connect(scan.get(), &BaseScan::acquisitionStopped, this, &scanTab::thAcquisitionStopped);
     connect(scan.get(), &BaseScan::errorOcurred, this, &scanTab::showScanError);
     setCurrentScan(scan.get());
+    m_tabScans.add(*scan);
     sensor->queueScan(scan.release());
+    // Its end is heard even where no event ends it: Stop, its sensor's
+    // loss, the program's end.
+    connect(sensor, &QuvixSensor::ScanComplete, this, &scanTab::scanComplete, Qt::UniqueConnection);
     return true;
 }
 
@@ -145,10 +151,12 @@ void scanTab::askTriggerAutosaveTarget()
     m_autosaveTitle = dialog.name();
 }
 
-// A first view of what the trigger watches, unless the user chose curves.
+// A first view of what the trigger watches, unless the user chose curves
+// for this sensor.
 void scanTab::showTriggerCurves(valueType startId, valueType stopId)
 {
-    if (!m_curveRecords.isEmpty())
+    turnCurvesToActiveSensor();
+    if (hasCurvesOf(m_activeSensor))
         return;
     curveDisplayControl(true, startId, 0, m_displayedFrequency);
     if (stopId != startId)

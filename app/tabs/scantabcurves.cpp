@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QButtonGroup>
 
+#include <algorithm>
+
 void scanTab::curveDisplayControl(bool drawRemove, valueType type, int harmonic, int frequency)
 {
     if (!drawRemove) {
@@ -80,4 +82,48 @@ void scanTab::removeCurve(valueType type, int harmonic, int frequency)
 void scanTab::harmonicSelected(bool drawRemove, valueType type, int harmonic, int frequency)
 {
     curveDisplayControl(drawRemove, type, harmonic, frequency);
+}
+
+bool scanTab::hasCurvesOf(const QuvixSensor* sensor) const
+{
+    return sensor && std::any_of(m_curveRecords.cbegin(), m_curveRecords.cend(),
+                                 [sensor](const CurveRecord* record) { return record->sensor == sensor; });
+}
+
+void scanTab::turnCurvesToActiveSensor()
+{
+    if (!m_activeSensor || hasCurvesOf(m_activeSensor))
+        return;
+    struct Quantity {
+        valueType type;
+        int harmonic;
+        int frequency;
+        bool operator==(const Quantity& other) const
+        {
+            return type == other.type && harmonic == other.harmonic && frequency == other.frequency;
+        }
+    };
+    QList<Quantity> quantities;
+    for (int i = 0; i < m_curveRecords.size();) {
+        CurveRecord* record = m_curveRecords.at(i);
+        if (m_tabScans.on(record->sensor)) {
+            ++i;
+            continue;
+        }
+        const Quantity quantity{record->type, record->harmonic, record->frequency};
+        if (!quantities.contains(quantity))
+            quantities.append(quantity);
+        m_curveRecords.removeAt(i);
+        delete record->firstCurve;
+        delete record->secondCurve;
+        delete record;
+    }
+    const int frequencies = m_activeSensor->enabledFrequencyCount();
+    for (const Quantity& quantity : qAsConst(quantities)) {
+        if (quantity.frequency < frequencies &&
+            quantity.harmonic < harmonicsOfEnabledFrequency(*m_activeSensor, quantity.frequency))
+            curveDisplayControl(true, quantity.type, quantity.harmonic, quantity.frequency);
+    }
+    refreshMeterChecks();
+    m_plot->replot();
 }

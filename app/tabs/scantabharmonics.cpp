@@ -18,9 +18,6 @@
 #include <utility>
 #include <vector>
 
-namespace {
-
-// Harmonics the sensor measures at its n-th enabled frequency.
 int harmonicsOfEnabledFrequency(const QuvixSensor& sensor, int n)
 {
     int enabled = 0;
@@ -29,8 +26,6 @@ int harmonicsOfEnabledFrequency(const QuvixSensor& sensor, int n)
             return harmonics;
     return 0;
 }
-
-} // namespace
 
 int compositeParameterOf(int id)
 {

@@ -46,6 +46,10 @@ void scanTab::sayWhereScanWent(const BaseScan* scan, const QString& sensorName)
 
 QString scanTab::whereScanWent(const BaseScan& scan) const
 {
+    // Each event of a triggered recording was saved as it ended; what it
+    // watched while waiting for the next is no recording.
+    if (scan.endedWaitingForTrigger())
+        return QStringLiteral("It was waiting for its next event: there is nothing more to save.");
     const QString file = QDir::toNativeSeparators(scan.autosavePath);
     if (scan.autosaveEnabled && !scan.unsavedData && !scan.autosavePath.isEmpty())
         return QStringLiteral("It was saved to %1.").arg(file);

@@ -396,7 +396,8 @@ void timeResolvedScanTab::startScan()
     setCurrentScan(scan);
     // The live views draw only scans of sensors this tab started.
     m_startedSensors.append(sensor);
-    if (m_curveRecords.isEmpty())
+    turnCurvesToActiveSensor();
+    if (!hasCurvesOf(sensor))
         curveDisplayControl(true, static_cast<valueType>(0), 0, 0);
     reportActivity(true);
 }

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
@@ -476,6 +477,37 @@ QUdpSocket* replySocketOf(SensorHandler* handler)
     return nullptr;
 }
 
+// Sends discovery replies from an address of the namespace to the handler's
+// reply socket, at once, without serving this thread's events.
+class ReplySender
+{
+public:
+    ReplySender(const QUdpSocket& receiver, const char* from)
+        : m_fd(::socket(AF_INET, SOCK_DGRAM, 0))
+    {
+        sockaddr_in sender{};
+        sender.sin_family = AF_INET;
+        inet_pton(AF_INET, from, &sender.sin_addr);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&sender), sizeof sender);
+        m_to = sender;
+        m_to.sin_port = htons(receiver.localPort());
+    }
+    ~ReplySender() { ::close(m_fd); }
+    ReplySender(const ReplySender&) = delete;
+    ReplySender& operator=(const ReplySender&) = delete;
+
+    void send(const QByteArray& serial) const
+    {
+        const QByteArray reply = QByteArray("RPXVUQ") + serial;
+        ::sendto(m_fd, reply.constData(), static_cast<size_t>(reply.size()), 0,
+                 reinterpret_cast<const sockaddr*>(&m_to), sizeof m_to);
+    }
+
+private:
+    const int m_fd;
+    sockaddr_in m_to{};
+};
+
 // Sends discovery replies from `from` to the handler's reply socket in
 // batches, serving this thread's events between them: each batch waits until
 // the handler has read the one before (or stopped listening), so the
@@ -488,21 +520,12 @@ void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials, c
         return !listening || listening->state() != QAbstractSocket::BoundState ||
                !listening->hasPendingDatagrams();
     };
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in sender{};
-    sender.sin_family = AF_INET;
-    inet_pton(AF_INET, from, &sender.sin_addr);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&sender), sizeof sender);
-    sockaddr_in to = sender;
-    to.sin_port = htons(receiver->localPort());
+    const ReplySender sender(*receiver, from);
     for (size_t i = 0; i < serials.size(); ++i) {
-        const QByteArray reply = QByteArray("RPXVUQ") + serials[i];
-        ::sendto(fd, reply.constData(), static_cast<size_t>(reply.size()), 0,
-                 reinterpret_cast<sockaddr*>(&to), sizeof to);
+        sender.send(serials[i]);
         if (i % batch == batch - 1 || i + 1 == serials.size())
             EXPECT_TRUE(QTest::qWaitFor(drained, 30000)) << "replies left unread";
     }
-    ::close(fd);
 }
 
 TEST_F(SensorHandlerNetworkTest, DiscoveryRepliesAreCheckedListedOnceAndCappedPerRound)
@@ -580,6 +603,98 @@ TEST_F(SensorHandlerNetworkTest, SensorWithAnImplausibleSerialIsNotKept)
     EXPECT_TRUE(RememberedNetworkSensors::serials().isEmpty());
     EXPECT_EQ(connectWebSensor(QUrl("http://192.0.2.2/"), true), WebSensorApi::cannotConnect)
         << "the refused connection was closed again";
+}
+
+// The most a socket's receive buffer may hold here, as the kernel allows
+// it (net.core.rmem_max); 0 when unknown.
+long receiveBufferLimit()
+{
+    QFile limit(QStringLiteral("/proc/sys/net/core/rmem_max"));
+    if (!limit.open(QIODevice::ReadOnly))
+        return 0;
+    return limit.readAll().trimmed().toLong();
+}
+
+// Stands for a remembered sensor that discovery opens; its own answer is sent
+// by the test.
+class RememberedSensorAnswerTest : public SensorHandlerNetworkTest
+{
+protected:
+    void SetUp() override
+    {
+        SensorHandlerNetworkTest::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        if (!loadWebSensorLibrary())
+            GTEST_SKIP() << "the network sensor library is not built";
+        RememberedNetworkSensors::remember("NETSIM-R", "http://192.0.2.3/");
+        ASSERT_TRUE(sim.server.start());
+        handler = SensorHandler::getInstance();
+        handler->findChild<QTimer*>("pollTimer")->stop();
+        handler->setNetworkScanning(false);
+    }
+
+    void TearDown() override
+    {
+        sim.server.stop();
+        SensorHandlerNetworkTest::TearDown();
+    }
+
+    SimulatedNetworkSensor sim{"192.0.2.3", "NETSIM-R"};
+    SensorHandler* handler = nullptr;
+};
+
+// A burst of answers larger than a socket's default buffer holds is read
+// whole: the remembered sensor answering last is opened in that round.
+TEST_F(RememberedSensorAnswerTest, IsOpenedWhenItAnswersLastInABurst)
+{
+    constexpr int burst = 2000;
+    // About 1 KB of buffer each, as the kernel counts them.
+    if (2 * receiveBufferLimit() < burst * 1100)
+        GTEST_SKIP() << "this system keeps a socket's receive buffer below a burst of " << burst
+                     << " answers (net.core.rmem_max)";
+    handler->scanNetwork();
+    QUdpSocket* const receiver = replySocketOf(handler);
+    ASSERT_NE(receiver, nullptr);
+    const ReplySender strangers(*receiver, "192.0.2.2");
+    for (int i = 0; i < burst; ++i)
+        strangers.send("BURST-" + QByteArray::number(i % (burst / 2)));
+    ReplySender(*receiver, "192.0.2.3").send("NETSIM-R");
+
+    EXPECT_NE(waitForListed("NETSIM-R", 30000), nullptr);
+}
+
+// Its answer never comes (lost, or kept from this host): after a few rounds
+// it is opened at its remembered address all the same.
+TEST_F(RememberedSensorAnswerTest, IsOpenedAtItsAddressWhenItsAnswerDoesNotComeForAFewRounds)
+{
+    for (int round = 0; round < SensorHandler::silentRoundsBeforeDirectOpen; ++round)
+        handler->scanNetwork();
+    EXPECT_NE(waitForListed("NETSIM-R", 30000), nullptr);
+}
+
+// A backlog of answers is read a batch at a time, the event loop turning in
+// between, and the remembered sensor's answer at its end is still read.
+TEST_F(RememberedSensorAnswerTest, IsOpenedAfterABacklogReadWithoutHoldingTheEventLoop)
+{
+    handler->scanNetwork();
+    QUdpSocket* const receiver = replySocketOf(handler);
+    ASSERT_NE(receiver, nullptr);
+    int turnsWithAnswersWaiting = 0;
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (receiver->hasPendingDatagrams())
+            ++turnsWithAnswersWaiting;
+    });
+    turns.start(0);
+    // Few enough for a socket's default buffer.
+    const ReplySender strangers(*receiver, "192.0.2.2");
+    for (int i = 0; i < 200; ++i)
+        strangers.send("BACKLOG-" + QByteArray::number(i));
+    ReplySender(*receiver, "192.0.2.3").send("NETSIM-R");
+
+    EXPECT_NE(waitForListed("NETSIM-R", 30000), nullptr);
+    EXPECT_GE(turnsWithAnswersWaiting, 3);
 }
 
 } // namespace

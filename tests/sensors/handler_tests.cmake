@@ -47,3 +47,13 @@ if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)
   set_target_properties(handler_shutdown_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(handler_shutdown_test Quvix_web_dll quvix3)
 endif()
+
+# Unconnected network sensors' details, read on worker threads.
+if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)
+  quvix_add_test(websensordetailsreader_test
+    SOURCES websensordetailsreader_test.cpp
+    LIBS quvix_core quvix_sim_websensor
+    LABELS network threads)
+  set_target_properties(websensordetailsreader_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(websensordetailsreader_test Quvix_web_dll)
+endif()

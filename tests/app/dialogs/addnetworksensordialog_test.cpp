@@ -20,6 +20,7 @@
 #include "sensors/usbsimcontrol.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
+#include "support/eventloopgap.h"
 #include "support/messageboxanswer.h"
 #include "support/testenvironment.h"
 #include "ui_addnetworksensordialog.h"
@@ -164,10 +165,13 @@ protected:
     QPushButton* connectButton() const { return widget<QPushButton>("connectButton"); }
     QString text(const char* label) const { return widget<QLabel>(label)->text(); }
 
-    int rowOf(const QString& serial) const
+    // The first row of the serial, or the one whose second column reads
+    // `kind`.
+    int rowOf(const QString& serial, const QString& kind = QString()) const
     {
         for (int row = 0; row < table()->rowCount(); ++row) {
-            if (table()->item(row, 0) && table()->item(row, 0)->text() == serial)
+            if (table()->item(row, 0) && table()->item(row, 0)->text() == serial &&
+                (kind.isEmpty() || table()->item(row, 1)->text() == kind))
                 return row;
         }
         return -1;
@@ -184,18 +188,63 @@ protected:
 
     // Clicks the serial's row until its details show `status`: a discovery
     // reply arriving meanwhile rebuilds the table and clears the details.
-    bool select(const QString& serial, const QString& status)
+    bool select(const QString& serial, const QString& status, const QString& kind = QString(),
+                int timeoutMs = 20000)
     {
         return QTest::qWaitFor(
             [&] {
-                const int row = rowOf(serial);
+                const int row = rowOf(serial, kind);
                 if (row < 0)
                     return false;
                 const QPoint cell = table()->visualItemRect(table()->item(row, 0)).center();
                 QTest::mouseClick(table()->viewport(), Qt::LeftButton, {}, cell);
                 return text("statuslabel") == status;
             },
+            timeoutMs);
+    }
+
+    // Keys reach the dialog's focus only while it is the active window.
+    void activate()
+    {
+        QApplication::setActiveWindow(dialog.get());
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog.get(), 20000));
+    }
+
+    // Moves the focus with Tab to the widget; true once it has it.
+    bool tabTo(QWidget* target)
+    {
+        for (int presses = 0; presses < 20 && QApplication::focusWidget() != target; ++presses) {
+            QWidget* focus = QApplication::focusWidget();
+            QTest::keyClick(focus ? focus : dialog.get(), Qt::Key_Tab);
+        }
+        return QApplication::focusWidget() == target;
+    }
+
+    // From the keyboard alone: into the table, then by the arrow keys to the
+    // serial's row, until the panel shows `status` (a rebuilt table has no
+    // current row, and the keys start again).
+    bool reach(const QString& serial, const QString& status)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                const int row = rowOf(serial);
+                if (row < 0 || !tabTo(table()))
+                    return false;
+                for (int presses = 0; presses <= table()->rowCount() && table()->currentRow() != row;
+                     ++presses)
+                    QTest::keyClick(table(), table()->currentRow() < row ? Qt::Key_Down : Qt::Key_Up);
+                return table()->currentRow() == row && text("statuslabel") == status;
+            },
             20000);
+    }
+
+    // Tabs to the button and presses it with the space bar.
+    bool press(QAbstractButton* button)
+    {
+        if (!tabTo(button))
+            return false;
+        QTest::keyClick(button, Qt::Key_Space);
+        return true;
     }
 
     void typeAddress(const QString& address)
@@ -290,7 +339,6 @@ TEST_F(AddNetworkSensorDialogTest, SelectingARowShowsItsAddressAndDetails)
     EXPECT_EQ(text("statuslabel"), "Connected Locally");
 
     // Not connected: asked, never configured.
-    netB.server.clearRequests();
     ASSERT_TRUE(select("NET-B", "Not Connected"));
     EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
     EXPECT_TRUE(urlEdit()->isEnabled());
@@ -822,6 +870,179 @@ TEST_F(AddNetworkSensorDialogTest, ManageOpensTheDialogModallyWithoutAParent)
     EXPECT_EQ(shownTitle, "Sensors Hub");
     EXPECT_FALSE(hadParent);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+struct KeyMove {
+    const char* from;
+    const char* fromStatus;
+    const char* to;
+    const char* toStatus;
+    const char* button;
+};
+
+void PrintTo(const KeyMove& move, std::ostream* out)
+{
+    *out << move.from << " to " << move.to;
+}
+
+class HubFollowsTheCurrentRowTest : public AddNetworkSensorDialogTest,
+                                    public ::testing::WithParamInterface<KeyMove>
+{
+};
+
+// A row clicked, then the arrow keys: the panel names the row they reach,
+// and its button acts on that sensor and on no other.
+TEST_P(HubFollowsTheCurrentRowTest, TheButtonActsOnTheSensorThePanelNames)
+{
+    const KeyMove& move = GetParam();
+    control.setAttached("USB-2", 1);
+    ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.2/")), true), 0);
+    ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.3/")), true), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("USB-2") != nullptr; }, 30000));
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, "USB-2"}); }, 20000));
+
+    ASSERT_TRUE(select(move.from, move.fromStatus));
+    ASSERT_TRUE(reach(move.to, move.toStatus));
+    EXPECT_EQ(text("serial"), QString::fromLatin1(move.to));
+    QPushButton* button = widget<QPushButton>(move.button);
+    ASSERT_TRUE(button->isVisible());
+    EXPECT_EQ(button->text(), "Disconnect");
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(move.to) == nullptr; }, 30000));
+    EXPECT_NE(handler->findSensor(move.from), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moves, HubFollowsTheCurrentRowTest,
+    ::testing::Values(KeyMove{"NET-A", "Connected", "NET-B", "Connected", "connectButton"},
+                      KeyMove{"USB-1", "Connected Locally", "USB-2", "Connected Locally", "b_disconnectUSB"},
+                      KeyMove{"USB-1", "Connected Locally", "NET-A", "Connected", "connectButton"}));
+
+// Every button of the hub, reached and pressed without a mouse. Return in
+// the address box connects; on a row it never disconnects.
+TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
+{
+    open();
+    activate();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, goneSerial}); }, 20000));
+
+    // Ctrl with an arrow moves the current row as well: it is the one row
+    // highlighted.
+    ASSERT_TRUE(reach(usbSerial, "Connected Locally"));
+    QTest::keyClick(table(), Qt::Key_Up, Qt::ControlModifier);
+    const QModelIndexList highlighted = table()->selectionModel()->selectedRows();
+    ASSERT_EQ(highlighted.size(), 1);
+    EXPECT_EQ(highlighted.front().row(), table()->currentRow());
+
+    ASSERT_TRUE(reach("NET-B", "Not Connected"));
+    EXPECT_EQ(text("serial"), "NET-B");
+    EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
+    ASSERT_EQ(connectButton()->text(), "Connect");
+    ASSERT_TRUE(press(connectButton()));
+    EXPECT_NE(handler->findSensor("NET-B"), nullptr);
+    // The table was rebuilt: no row is current, and nothing names one.
+    EXPECT_EQ(table()->currentRow(), -1);
+    EXPECT_TRUE(urlEdit()->text().isEmpty()) << urlEdit()->text().toStdString();
+
+    ASSERT_TRUE(tabTo(urlEdit()));
+    QTest::keyClicks(urlEdit(), "http://192.0.2.2/");
+    QTest::keyClick(urlEdit(), Qt::Key_Return);
+    EXPECT_NE(handler->findSensor("NET-A"), nullptr);
+
+    ASSERT_TRUE(reach("NET-B", "Connected"));
+    ASSERT_TRUE(press(widget<QCheckBox>("autoCheckBox")));
+    EXPECT_TRUE(QSettings().value("NET-B/AutoStart", false).toBool());
+    ASSERT_TRUE(reach("NET-B", "Connected"));
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_NE(handler->findSensor("NET-B"), nullptr);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_EQ(connectButton()->text(), "Disconnect");
+    ASSERT_TRUE(press(connectButton()));
+    EXPECT_EQ(handler->findSensor("NET-B"), nullptr);
+    EXPECT_TRUE(rememberedUrlOf("NET-B").isEmpty());
+
+    ASSERT_TRUE(reach(goneSerial, "Not available"));
+    ASSERT_EQ(connectButton()->text(), "Remove");
+    ASSERT_TRUE(press(connectButton()));
+    EXPECT_TRUE(rememberedUrlOf(goneSerial).isEmpty());
+
+    ASSERT_TRUE(reach(usbSerial, "Connected Locally"));
+    ASSERT_TRUE(press(widget<QPushButton>("b_disconnectUSB")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor, disconnected"; }, 30000));
+    ASSERT_TRUE(reach(usbSerial, "Disconnected"));
+    ASSERT_EQ(connectButton()->text(), "Connect");
+    ASSERT_TRUE(press(connectButton()));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(usbSerial) != nullptr; }, 30000));
+
+    const quint64 repliesBefore = netA.responder.repliesSent();
+    ASSERT_TRUE(press(widget<QPushButton>("scanNetworkBtn")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return netA.responder.repliesSent() > repliesBefore; }, 20000));
+
+    ASSERT_TRUE(press(widget<QPushButton>("okButton")));
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+}
+
+// A sensor whose address is slow to answer holds no window: the panel says
+// it is reading, and shows what it read once the read ends.
+TEST_F(AddNetworkSensorDialogTest, DetailsAreReadWithoutHoldingTheWindow)
+{
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = 1500;
+    netB.server.setFaults(slow);
+    open();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, goneSerial}); }, 20000));
+    const EventLoopGap gap;
+    ASSERT_TRUE(select("NET-B", "Reading details..."));
+    EXPECT_TRUE(text("serial").isEmpty());
+    EXPECT_EQ(connectButton()->text(), "Connect");
+    EXPECT_TRUE(select("NET-B", "Not Connected", QString(), 60000));
+    EXPECT_EQ(text("serial"), "NET-B");
+    EXPECT_EQ(text("frequencies"), "[ 13.56, 27.12 ]");
+    EXPECT_LT(gap.longest(), slow.replyDelayMs);
+
+    // Connected while a read of it runs, it is not found busy.
+    ASSERT_TRUE(select(goneSerial, "Not available"));
+    netB.server.clearRequests();
+    ASSERT_TRUE(select("NET-B", "Reading details..."));
+    ASSERT_TRUE(netB.server.waitForRequests(1, 20000));
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    EXPECT_EQ(text("statuslabel"), "Connected.");
+    EXPECT_NE(handler->findSensor("NET-B"), nullptr);
+}
+
+// A second device answering with a connected sensor's serial does not take
+// that sensor's row: the sensor is listed at the address it is connected at,
+// the other device on a row of its own that says what it is.
+TEST_F(AddNetworkSensorDialogTest, AnotherDeviceWithAConnectedSensorsSerialIsShownAsSuch)
+{
+    ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.2/")), true), 0);
+    // The other device's answer is the only one, so the first of that serial.
+    netA.responder.stop();
+    quvixsim::DiscoveryResponder otherDevice("NET-A", "192.0.2.3");
+    ASSERT_TRUE(otherDevice.start()) << otherDevice.error();
+    open();
+    const QString otherKind = QStringLiteral("192.0.2.3 (another device with this serial)");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return handler->detectedAddresses().contains(
+                       DetectedSensor("NET-A", QHostAddress("192.0.2.3"))) &&
+                   rowOf("NET-A", otherKind) >= 0;
+        },
+        20000));
+    EXPECT_GE(rowOf("NET-A", "192.0.2.2"), 0);
+
+    ASSERT_TRUE(select("NET-A", "Connected", "192.0.2.2"));
+    EXPECT_EQ(urlEdit()->text(), "http://192.0.2.2");
+    EXPECT_EQ(connectButton()->text(), "Disconnect");
+    ASSERT_TRUE(select("NET-A", "Not Connected", otherKind));
+    EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
+    EXPECT_EQ(connectButton()->text(), "Connect");
+    EXPECT_FALSE(widget<QCheckBox>("autoCheckBox")->isVisible());
 }
 
 } // namespace

@@ -29,11 +29,18 @@
 #include "ui_scantab.h"
 #include "views/sampleratewidget.h"
 
+#include <qwt_plot.h>
+#include <qwt_plot_canvas.h>
+#include <qwt_plot_legenditem.h>
+#include <qwt_scale_widget.h>
+#include <qwt_text.h>
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -50,6 +57,7 @@
 #include <QTextDocumentFragment>
 #include <QThread>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
 #include <functional>
@@ -691,6 +699,99 @@ TEST(ScanTabFit, MetersThatFitNoLowArrangementGoBesideThePlot)
         << " px without it";
 
     detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-5")});
+}
+
+// The window as small as it lets itself be made at `width`: the layouts of
+// a page just shown set its minimum over a few turns of the event loop.
+void shrinkToSmallest(MainWindow& window, int width)
+{
+    int lastHeight = -1;
+    int steadyLooks = 0;
+    (void)QTest::qWaitFor(
+        [&] {
+            window.resize(width, 1);
+            steadyLooks = window.height() == lastHeight ? steadyLooks + 1 : 0;
+            lastHeight = window.height();
+            return steadyLooks >= 20;
+        },
+        5000);
+}
+
+// What of an acquisition tab's plot cannot be read: a left axis too low for
+// its own title, which is then cut at both ends, and a legend that covers
+// more than half of the curves' canvas.
+QStringList unreadablePlot(scanTab& tab)
+{
+    QStringList faults;
+    QwtPlot& plot = tab.plot();
+    const QwtScaleWidget& axis = *plot.axisWidget(QwtPlot::yLeft);
+    // The axis draws its title between the room it leaves for the end
+    // labels of its scale.
+    const int titleRoom = axis.contentsRect().height() - axis.startBorderDist() - axis.endBorderDist();
+    const int titleLength = qCeil(axis.title().textSize(axis.font()).width());
+    if (titleRoom < titleLength)
+        faults << QStringLiteral("left axis title \"%2\" %3 px long in %1 px")
+                      .arg(titleRoom)
+                      .arg(axis.title().text())
+                      .arg(titleLength);
+    const QRect canvas = plot.canvas()->contentsRect();
+    for (const QwtPlotItem* item : plot.itemList(QwtPlotItem::Rtti_PlotLegend)) {
+        const QRectF legend = static_cast<const QwtPlotLegendItem*>(item)->geometry(canvas);
+        if (2 * legend.height() > canvas.height())
+            faults << QStringLiteral("legend %1 px high over a canvas %2 px high")
+                          .arg(legend.height())
+                          .arg(canvas.height());
+    }
+    return faults;
+}
+
+// The acquisition tabs at the narrowest and lowest window the program
+// allows, on a sensor of two frequencies with eight meters shown and two
+// quantities drawn: each plot shows its axis title whole and most of its
+// canvas.
+TEST(ScanTabFit, ThePlotsStayReadableInTheSmallestWindow)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = FIT-6\n"
+                                "capabilities = Pulse=Y;Vi=Y;MultipleFrequency=Y\n"
+                                "frequency = 13560000 3 123.4 -98.7 1234.5\n"
+                                "frequency = 2000000 3 30 -15 60\n"),
+              1);
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    showMeters(window, displayOptionBoxes().mid(8, 8));
+    for (scanTab* tab :
+         std::initializer_list<scanTab*>{window.timeTrend(), window.pulseTrend(), window.timeResolved()}) {
+        window.form().tabWidget->setCurrentWidget(tab);
+        QComboBox& list = *tab->form().sensorList;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list.findText(QStringLiteral("FIT-6")) >= 0; }, 20000));
+        list.setCurrentIndex(list.findText(QStringLiteral("FIT-6")));
+        // The second frequency too: its meters' buttons take a row.
+        if (tab->harmonicCombos().size() == 2 && tab->harmonicCombos()[1]->currentIndex() == 0)
+            tab->harmonicCombos()[1]->setCurrentIndex(1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return tab->frequencyButtons().buttons().size() == 2; }, 20000));
+        tab->curveDisplayControl(true, Voltage, 0, 0);
+        tab->curveDisplayControl(true, Current, 0, 1);
+
+        shrinkToSmallest(window, std::max(window.minimumWidth(), window.minimumSizeHint().width()));
+        const QString where = QStringLiteral("%1 at %2 x %3")
+                                  .arg(QString::fromLatin1(tab->metaObject()->className()))
+                                  .arg(window.width())
+                                  .arg(window.height());
+        if (screenshot::isOnScreen())
+            EXPECT_FALSE(
+                screenshot::keep(window, QStringLiteral("%1-smallest-window")
+                                             .arg(QString::fromLatin1(tab->metaObject()->className())))
+                    .isEmpty());
+        const QStringList faults = unreadablePlot(*tab);
+        EXPECT_TRUE(faults.isEmpty()) << where.toStdString() << ":\n"
+                                      << faults.join(QLatin1Char('\n')).toStdString();
+    }
+
+    detachAndAwaitSensorLoops(control, {QStringLiteral("FIT-6")});
 }
 
 } // namespace

@@ -33,8 +33,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
+#include <utility>
 
 namespace {
 
@@ -523,6 +525,53 @@ TEST_F(ScanTabAutoStart, TheCompletionOfAReplacedScanLeavesTheTriggeredScanRunni
     EXPECT_EQ(tab->currentScan(), triggered);
     EXPECT_TRUE(tab->form().stopScan->isEnabled());
     delete plain;
+}
+
+// The tab records the user's scan on one sensor when a sensor marked for
+// auto-start comes back: the tab stays with the user's scan, and the new
+// recording is drawn and has its own Stop once its sensor is chosen.
+TEST_F(ScanTabAutoStart, AReturningSensorRecordsBesideTheUsersScanWithoutTakingTheTab)
+{
+    other.setSerialNumber(QStringLiteral("B-2"));
+    StoredChoices().store(QStringLiteral("B-2"));
+    show({&usb});
+    tab->form().startScan->click();
+    std::unique_ptr<BaseScan> ownScan(usb.takePendingScan());
+    ASSERT_NE(ownScan, nullptr);
+    usb.setCurrentScan(ownScan.get());
+
+    // As the sensor handler announces a sensor that returns: listed first,
+    // then its auto-start.
+    show({&other, &usb});
+    autoStart(&other);
+
+    Ui_scanTab& form = tab->form();
+    EXPECT_EQ(tab->activeSensor(), &usb);
+    EXPECT_EQ(form.sensorList->currentData().value<QuvixSensor*>(), &usb);
+    EXPECT_EQ(tab->currentScan(), ownScan.get());
+    EXPECT_TRUE(form.stopScan->isEnabled());
+    EXPECT_FALSE(form.startScan->isEnabled());
+    BaseScan* triggered = other.takePendingScan();
+    ASSERT_NE(triggered, nullptr);
+    ASSERT_TRUE(triggered->triggerRecording);
+    other.setCurrentScan(triggered);
+    EXPECT_TRUE(std::any_of(tab->curves().cbegin(), tab->curves().cend(),
+                            [&](const CurveRecord* record) { return record->sensor == &other; }));
+
+    // Each sensor chosen shows its own recording's Stop, which ends that one.
+    for (auto [sensor, scan] : {std::pair<QuvixSensor*, BaseScan*>{&other, triggered},
+                                std::pair<QuvixSensor*, BaseScan*>{&usb, ownScan.get()}}) {
+        SCOPED_TRACE(sensor->serialNumber().toStdString());
+        form.sensorList->setCurrentIndex(form.sensorList->findData(QVariant::fromValue(sensor)));
+        ASSERT_EQ(tab->activeSensor(), sensor);
+        EXPECT_EQ(tab->currentScan(), scan);
+        EXPECT_TRUE(form.stopScan->isEnabled());
+        EXPECT_FALSE(form.startScan->isEnabled());
+        form.stopScan->click();
+        EXPECT_TRUE(scan->isFinished());
+        EXPECT_FALSE(form.stopScan->isEnabled());
+    }
+    usb.setCurrentScan(nullptr);
 }
 
 } // namespace

@@ -161,6 +161,40 @@ TEST_F(ScanTabLive, OnlyScansWithSamplesOfAStartedSensorReachTheViews)
     EXPECT_EQ(pointsOf(record), heldPoints);
 }
 
+// A scan on another sensor after one on the first: the plot follows the new
+// scan, with the quantities shown before, named after its sensor.
+TEST_F(ScanTabLive, TheNextScanOnAnotherSensorIsDrawnUnderItsName)
+{
+    other.setSerialNumber(QStringLiteral("B456"));
+    QList<QuvixSensor*> both{&usb, &other};
+    tab->updateSensorList(both);
+    BaseScan& first = startFromTab();
+    tab->curveDisplayControl(true, Current, 0, 0);
+    scantest::fill(first, usb, 10);
+    tab->scanUpdate(&first);
+    tab->form().stopScan->click();
+
+    tab->form().sensorList->setCurrentIndex(tab->form().sensorList->findText(QStringLiteral("B456")));
+    ASSERT_EQ(tab->activeSensor(), &other);
+    tab->form().startScan->click();
+    std::unique_ptr<BaseScan> second(other.takePendingScan());
+    ASSERT_NE(second, nullptr);
+    second->start();
+    scantest::fill(*second, other, 10);
+    tab->scanUpdate(second.get());
+
+    QList<valueType> drawn;
+    for (const CurveRecord* record : tab->curves()) {
+        if (record->sensor != &other)
+            continue;
+        drawn.append(record->type);
+        EXPECT_TRUE(record->firstCurve->title().text().endsWith(QStringLiteral(", B456")));
+        expectCurveEqualsItsSeries(*record, *second);
+    }
+    EXPECT_TRUE(drawn.contains(Current)) << drawn.size();
+    tab.reset();
+}
+
 TEST_F(ScanTabLive, SmithPointsAreTheNewestImpedanceOfEachFrequencyOverFiftyOhms)
 {
     struct Case {

@@ -18,17 +18,22 @@
 #include "support/testenvironment.h"
 #include "ui_mainwindow.h"
 #include "ui_scantab.h"
+#include "views/curverecord.h"
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
 #include <QPushButton>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+
+#include <qwt_plot_curve.h>
 
 #include <vector>
 
@@ -144,6 +149,141 @@ TEST(TimeTrendAutoStart, AMarkedSensorRecordsAndSavesAnEventInTheWindow)
     EXPECT_GT(loaded->sampleCount(0), 2);
 
     detachAndAwaitSensorLoops(control, {QStringLiteral("AS-1")}, waitLimitMs);
+}
+
+// Where a window's automatic starts keep their events, and what each sensor
+// is told to watch: any voltage starts an event at once, which lasts `event`
+// seconds; `threshold` 1e9 keeps the recording waiting instead.
+void storeAutoStart(const QString& autosaveFolder, const QStringList& serials, const QString& threshold,
+                    bool marked)
+{
+    QSettings settings;
+    settings.clear();
+    settings.beginGroup(QStringLiteral("Settings"));
+    settings.setValue(QStringLiteral("autosaveState"), true);
+    settings.setValue(QStringLiteral("autosavedir"), autosaveFolder + QLatin1Char('/'));
+    settings.setValue(QStringLiteral("autosaveTitle"), QStringLiteral("event_<serial>"));
+    settings.endGroup();
+    for (const QString& serial : serials) {
+        settings.beginGroup(serial);
+        settings.setValue(QStringLiteral("AutoStart"), marked);
+        settings.setValue(QStringLiteral("startparameterindex"), 0);
+        settings.setValue(QStringLiteral("startthresholdvalue"), threshold);
+        settings.setValue(QStringLiteral("stopcondition"), 0);
+        settings.setValue(QStringLiteral("scanduration"), 600.0);
+        settings.setValue(QStringLiteral("continuemonitoring"), true);
+        settings.endGroup();
+    }
+}
+
+bool drawsSensor(const scanTab& tab, const QuvixSensor* sensor)
+{
+    for (const CurveRecord* record : tab.curves())
+        if (record->sensor == sensor && record->firstCurve->title().text().endsWith(sensor->serialNumber()))
+            return true;
+    return false;
+}
+
+// Three sensors marked for auto-start record at once: each recording is
+// drawn, and choosing its sensor in the tab's list offers the Stop that
+// ends it and no other.
+TEST(TimeTrendAutoStart, EveryRecordingIsDrawnAndStoppedByChoosingItsSensor)
+{
+    QUVIX_REQUIRE_NETLAB();
+    const QStringList serials{QStringLiteral("AS-1"), QStringLiteral("AS-2"), QStringLiteral("AS-3")};
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = AS-1\nfrequency = 13560000 1 50 0\n"
+                                "[sensor]\nserial = AS-2\nfrequency = 2000000 1 50 0\n"
+                                "[sensor]\nserial = AS-3\nfrequency = 27120000 1 50 0\n"),
+              3);
+    QTemporaryDir autosaveFolder;
+    ASSERT_TRUE(autosaveFolder.isValid());
+    storeAutoStart(autosaveFolder.path(), serials, QStringLiteral("0.000"), true);
+
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    std::vector<QuvixSensor*> sensors;
+    for (const QString& serial : serials) {
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return SensorHandler::getInstance()->findSensor(serial); }, waitLimitMs));
+        sensors.push_back(SensorHandler::getInstance()->findSensor(serial));
+    }
+    for (QuvixSensor* sensor : sensors)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->scanState() == 1; }, waitLimitMs))
+            << sensor->serialNumber().toStdString();
+
+    Ui_scanTab& form = tab.form();
+    for (size_t i = 0; i < sensors.size(); ++i) {
+        QuvixSensor* sensor = sensors[i];
+        SCOPED_TRACE(sensor->serialNumber().toStdString());
+        EXPECT_TRUE(drawsSensor(tab, sensor));
+        form.sensorList->setCurrentIndex(form.sensorList->findData(QVariant::fromValue(sensor)));
+        ASSERT_EQ(tab.activeSensor(), sensor);
+        ASSERT_TRUE(form.stopScan->isEnabled());
+        EXPECT_FALSE(form.startScan->isEnabled());
+        form.stopScan->click();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sensor->scanState() == 0; }, waitLimitMs));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return form.startScan->isEnabled(); }, waitLimitMs));
+        EXPECT_FALSE(form.stopScan->isEnabled());
+        for (size_t j = i + 1; j < sensors.size(); ++j)
+            EXPECT_EQ(sensors[j]->scanState(), 1) << sensors[j]->serialNumber().toStdString();
+    }
+
+    detachAndAwaitSensorLoops(control, serials, waitLimitMs);
+}
+
+// A recording that waits for its event while its sensor is away for longer
+// than the watchdog lets a USB sensor keep its scan ends with it: the
+// returning sensor is offered idle, not as still recording.
+TEST(TimeTrendAutoStart, ARecordingEndedByItsSensorsLongAbsenceLeavesTheTabIdle)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = AW-1\nfrequency = 13560000 1 50 0\n"), 1);
+    QTemporaryDir autosaveFolder;
+    ASSERT_TRUE(autosaveFolder.isValid());
+    storeAutoStart(autosaveFolder.path(), {QStringLiteral("AW-1")}, QStringLiteral("1000000000.000"), false);
+    SensorHandler::getInstance()->setWatchdogDelay(2000);
+
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QuvixSensor* sensor = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (sensor = SensorHandler::getInstance()->findSensor(QStringLiteral("AW-1"))); },
+        waitLimitMs));
+    // As the sensor handler starts the recording of a marked sensor.
+    ASSERT_TRUE(QMetaObject::invokeMethod(&tab, "newAutoStart", Q_ARG(QuvixSensor*, sensor)));
+    const QPointer<BaseScan> waiting = tab.currentScan();
+    ASSERT_FALSE(waiting.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->scanState() == 2; }, waitLimitMs));
+
+    QSignalSpy said(&tab, &scanTab::statusMessage);
+    control.setAttached("AW-1", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return waiting.isNull() || waiting->isFinished(); }, waitLimitMs));
+    // Its events were saved as they ended: nothing is left for Save File.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !said.isEmpty(); }, waitLimitMs));
+    EXPECT_TRUE(said.last().at(0).toString().contains(QStringLiteral("nothing more to save")))
+        << said.last().at(0).toString().toStdString();
+    control.setAttached("AW-1", 1);
+    Ui_scanTab& form = tab.form();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return form.sensorList->findText(QStringLiteral("AW-1")) >= 0; }, waitLimitMs));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(tab.activeSensor(), sensor);
+    EXPECT_EQ(sensor->scanState(), 0);
+    EXPECT_TRUE(form.startScan->isEnabled());
+    EXPECT_TRUE(form.autostartAdvanced->isEnabled());
+    EXPECT_FALSE(form.stopScan->isEnabled());
+    EXPECT_FALSE(tab.getCurScan());
+
+    detachAndAwaitSensorLoops(control, {QStringLiteral("AW-1")}, waitLimitMs);
 }
 
 } // namespace

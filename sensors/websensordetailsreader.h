@@ -1,0 +1,55 @@
+#pragma once
+
+#include "sensors/websensordetails.h"
+
+#include <QObject>
+#include <QUrl>
+
+#include <list>
+#include <thread>
+
+// Reads what a network sensor that is not connected tells about itself
+// (WebSensorDetails::read) on worker threads, so that an address that does
+// not answer holds no window for the library's time-outs. A few reads run at
+// once, one per address, so that a silent address does not hold up the next
+// sensor's details; a read asked for while they all run waits, and only the
+// latest such wish is kept (the user has moved on from the others). GUI
+// thread only, apart from the workers, which call only the network library's
+// read-only calls. Owns its workers; stop() and the destructor wait for them.
+class WebSensorDetailsReader : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr int maxReadsAtOnce = 4;
+
+    explicit WebSensorDetailsReader(QObject* parent = nullptr);
+    ~WebSensorDetailsReader() override;
+
+    // Reads the sensor at `url`; its details come through detailsRead.
+    void read(const QUrl& url);
+    // Waits for the reads under way and reads nothing more.
+    void stop();
+    // Waits for a read of that sensor under way, and drops a wish to read it:
+    // the network library opens an address for one user at a time, so a read
+    // would make a connection to it fail as busy.
+    void finishReading(const QUrl& url);
+
+signals:
+    // On the GUI thread, once for each read done.
+    void detailsRead(const QUrl& url, const WebSensorDetails& details);
+
+private:
+    struct Read {
+        QUrl url;
+        std::thread worker;
+    };
+
+    std::list<Read>::iterator readOf(const QUrl& url);
+    void startReading(const QUrl& url);
+    void readDone(const QUrl& url, const WebSensorDetails& details);
+
+    std::list<Read> m_reads;
+    QUrl m_next;
+    bool m_stopped = false;
+};
