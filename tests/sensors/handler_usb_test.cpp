@@ -98,6 +98,15 @@ protected:
                QTest::qWaitFor([&] { return control.readsHeld(serial) == 1; }, waitLimitMs);
     }
 
+    // Plugs the sensor in and holds its loop in a read; null when either
+    // fails.
+    QuvixSensor* listedAndHeldInARead()
+    {
+        control.setAttached(serial, 1);
+        QuvixSensor* sensor = waitForListed();
+        return sensor && holdTheLoopInARead() ? sensor : nullptr;
+    }
+
     // Unplugs and plugs in the sensor, and waits until the driver has handed
     // it out again. One the user disconnected is plugged in once the handler
     // has seen it unplugged.
@@ -449,11 +458,9 @@ TEST_F(SensorHandlerUsbTest, ConnectWhileTheOldLoopStillReadsWaitsForThatLoop)
 {
     QUVIX_REQUIRE_NETLAB();
     DebugLog log;
-    control.setAttached(serial, 1);
-    QuvixSensor* sensor = waitForListed();
+    QuvixSensor* sensor = listedAndHeldInARead();
     ASSERT_NE(sensor, nullptr);
     QPointer<QThread> oldLoop = sensor->thread();
-    ASSERT_TRUE(holdTheLoopInARead());
 
     handler()->disconnectUsbSensor(sensor);
     ASSERT_TRUE(pollsPass(2));
@@ -532,11 +539,9 @@ TEST_F(SensorHandlerUsbTest, SensorTheUserDisconnectsWhileItsReturnWaitsStaysOut
 {
     QUVIX_REQUIRE_NETLAB();
     DebugLog log;
-    control.setAttached(serial, 1);
-    QuvixSensor* sensor = waitForListed();
+    QuvixSensor* sensor = listedAndHeldInARead();
     ASSERT_NE(sensor, nullptr);
     QPointer<QThread> oldLoop = sensor->thread();
-    ASSERT_TRUE(holdTheLoopInARead());
     ASSERT_TRUE(replug());
     ASSERT_EQ(handler()->usbSensorsWaitingForTheirLoop(), QStringList{serial});
 
