@@ -34,6 +34,7 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QHeaderView>
 #include <QMessageBox>
@@ -57,6 +58,16 @@ const QString configToolQuestion = QStringLiteral(
     "software so it's important to make sure you're not running any scans and that all your data is saved. "
     "Once you have changed your Quvix's configuration, make sure to power cycle your Quvix and to close the "
     "sensor config tool!");
+
+// What the desktop could not open is named in the window: Qt gives the
+// reason on standard error only. The text can be copied, for the address or
+// the path it holds.
+void warnWithCopyableText(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, parent);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
 
 // Long enough to be read, short enough not to outlive what it says.
 constexpr int statusMessageMilliseconds = 15000;
@@ -438,22 +449,22 @@ void MainWindow::updateSoftware()
 {
     if (QDesktopServices::openUrl(QUrl(softwareDownloadPage)))
         return;
-    // Qt gives the reason on standard error only: the user is told where
-    // the page is, in a text that can be copied.
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Update Software"),
-                    QStringLiteral("No web browser could be started to show the software download page:\n%1\n"
-                                   "Open it in a browser to get the latest version.")
-                        .arg(softwareDownloadPage),
-                    QMessageBox::Ok, this);
-    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    box.exec();
+    warnWithCopyableText(
+        this, QStringLiteral("Update Software"),
+        QStringLiteral("No web browser could be started to show the software download page:\n%1\n"
+                       "Open it in a browser to get the latest version.")
+            .arg(softwareDownloadPage));
 }
 
 void MainWindow::displayHelp()
 {
     const QString guide = QCoreApplication::applicationDirPath() + QStringLiteral("/") + userGuideFileName;
     if (QFile::exists(guide)) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(guide));
+        if (!QDesktopServices::openUrl(QUrl::fromLocalFile(guide)))
+            warnWithCopyableText(this, QStringLiteral("Opening Manual"),
+                                 QStringLiteral("No program could be started to open the user guide:\n%1\n"
+                                                "Open this file with a PDF reader.")
+                                     .arg(QDir::toNativeSeparators(guide)));
         return;
     }
     QMessageBox::warning(this, QStringLiteral("Opening Manual"),

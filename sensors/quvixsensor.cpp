@@ -1,5 +1,6 @@
 #include "sensors/quvixsensor.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/sensorlibraries.h"
@@ -659,8 +660,7 @@ void QuvixSensor::deleteOnGuiThread(BaseScan* scan)
         return;
     }
     // Posted after every queued signal that still carries the scan.
-    QMetaObject::invokeMethod(
-        application, [scan] { delete scan; }, Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan] { delete scan; });
 }
 
 void QuvixSensor::discardUnstarted(BaseScan* scan)
@@ -673,10 +673,9 @@ void QuvixSensor::discardUnstarted(BaseScan* scan)
         return;
     }
     // The tab that started it, or a write of its files, may still hold it.
-    QMetaObject::invokeMethod(
-        application,
-        [scan = QPointer<BaseScan>(scan)] { ScanHandler::getInstance()->discardUnstarted(scan); },
-        Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan = QPointer<BaseScan>(scan)] {
+        ScanHandler::getInstance()->discardUnstarted(scan);
+    });
 }
 
 // --- Acquisition loop ---

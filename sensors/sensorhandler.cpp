@@ -1,5 +1,6 @@
 #include "sensors/sensorhandler.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/discoveryprotocol.h"
@@ -120,7 +121,7 @@ void SensorHandler::stopSensors()
     for (QuvixSensor* sensor : sensors)
         sensor->endLoop();
     for (const QPointer<QThread>& thread : qAsConst(m_loopThreads)) {
-        if (thread && !thread->wait(loopEndLimitMs))
+        if (thread && !ThreadHandOver::wait(thread, loopEndLimitMs))
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
@@ -591,14 +592,11 @@ void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& ur
 {
     m_connectionWorkers.emplace_back([this, serial, url, remember, thenOnThisThread] {
         const int result = connectWebSensor(url, remember);
-        QMetaObject::invokeMethod(
-            this,
-            [this, serial, result, thenOnThisThread] {
-                if (thenOnThisThread)
-                    thenOnThisThread();
-                noteOpenResult(serial, result);
-            },
-            Qt::QueuedConnection);
+        ThreadHandOver::post(this, [this, serial, result, thenOnThisThread] {
+            if (thenOnThisThread)
+                thenOnThisThread();
+            noteOpenResult(serial, result);
+        });
     });
 }
 

@@ -116,7 +116,8 @@ protected:
 // is announced by the label that names it, or by a name of its own where no
 // single label does; none by the title of the box around it, by its current
 // entry or by nothing. Every button is announced by a name no button beside
-// it shares.
+// it shares, every field and choice by one no other in its group or page
+// shares.
 TEST_F(MainWindowWithATwoFrequencySensor, EveryFieldIsAnnouncedByItsLabel)
 {
     QuvixSensor* sensor = SensorHandler::getInstance()->sensors().value(0);
@@ -131,7 +132,8 @@ TEST_F(MainWindowWithATwoFrequencySensor, EveryFieldIsAnnouncedByItsLabel)
     for (QWidget* root :
          std::initializer_list<QWidget*>{window.get(), window->displaySettings(), &hub, &autosave, &pattern,
                                          &autostart, &ionFlux, &preferences})
-        misnamed += fieldnames::misnamedFields(*root) + fieldnames::misnamedButtons(*root);
+        misnamed += fieldnames::misnamedFields(*root) + fieldnames::misnamedButtons(*root) +
+                    fieldnames::fieldsAnnouncedAlike(*root);
     EXPECT_TRUE(misnamed.isEmpty()) << misnamed.size() << " fields:\n" << qPrintable(misnamed.join('\n'));
 }
 

@@ -78,12 +78,44 @@ private:
     QString scheme_;
 };
 
+// Leaves the desktop no program to open a page or a file with, for as long
+// as it lives.
+struct NoDesktopOpener {
+    QByteArray path = qgetenv("PATH");
+    QByteArray browser = qgetenv("BROWSER");
+    NoDesktopOpener()
+    {
+        qputenv("PATH", "");
+        qunsetenv("BROWSER");
+        qunsetenv("DEFAULT_BROWSER");
+    }
+    ~NoDesktopOpener()
+    {
+        qputenv("PATH", path);
+        if (!browser.isNull())
+            qputenv("BROWSER", browser);
+    }
+};
+
 // Reports scan activity the way an acquisition tab does.
 class ActivitySource : public QWidget
 {
     Q_OBJECT
 signals:
     void activity(bool active);
+};
+
+// The user guide, empty, beside the program for as long as it lives. The
+// test that expects no guide never runs beside those that place one
+// (CMakeLists).
+struct GuideBesideTheProgram {
+    const QString path = QCoreApplication::applicationDirPath() + "/" + userGuideFileName;
+    GuideBesideTheProgram()
+    {
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << qPrintable(path);
+    }
+    ~GuideBesideTheProgram() { QFile::remove(path); }
 };
 
 class MainWindowTest : public ::testing::Test
@@ -100,6 +132,20 @@ protected:
     std::unique_ptr<MainWindow> makeWindow()
     {
         return std::make_unique<MainWindow>(nullptr, std::make_unique<RecordingKeepAwake>());
+    }
+
+    // Triggers `action` while the desktop has no program to open anything
+    // with: one warning under `title` names what the user is to open (its
+    // address or path) in a text of its own.
+    static void expectWarningWithoutOpener(QAction& action, const QString& title, const QString& named)
+    {
+        NoDesktopOpener noOpener;
+        MessageBoxAnswers user({QMessageBox::Ok});
+        action.trigger();
+        ASSERT_EQ(user.seen().size(), 1);
+        EXPECT_EQ(user.seen()[0].title, title);
+        EXPECT_TRUE(user.seen()[0].text.contains(named)) << qPrintable(user.seen()[0].text);
+        EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
     }
 
     // Autosave on, into "/data/auto", titled by serial number.
@@ -238,15 +284,7 @@ TEST_F(MainWindowTest, MissingUserGuideWarns)
 
 TEST_F(MainWindowTest, UserGuideBesideTheProgramIsOpenedByTheDesktop)
 {
-    // The test that expects no guide never runs beside this one (CMakeLists).
-    const QString guide = QCoreApplication::applicationDirPath() + "/" + userGuideFileName;
-    QFile file(guide);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.close();
-    struct RemoveGuide {
-        QString path;
-        ~RemoveGuide() { QFile::remove(path); }
-    } removeGuide{guide};
+    const GuideBesideTheProgram guide;
     const QString elsewhere = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QDir::tempPath())) << "the working folder is not the program folder";
 
@@ -256,7 +294,17 @@ TEST_F(MainWindowTest, UserGuideBesideTheProgramIsOpenedByTheDesktop)
     window->form().actionHelp->trigger();
     QDir::setCurrent(elsewhere);
     EXPECT_TRUE(user.seen().isEmpty());
-    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(guide)});
+    EXPECT_EQ(desktop.opened, QList<QUrl>{QUrl::fromLocalFile(guide.path)});
+}
+
+// A guide that no program can open is named in the window with its place;
+// nothing visible happened, the reason going to standard error only.
+TEST_F(MainWindowTest, UserGuideThatNoProgramOpensSaysWhereItIs)
+{
+    const GuideBesideTheProgram guide;
+    auto window = makeWindow();
+    expectWarningWithoutOpener(*window->form().actionHelp, QStringLiteral("Opening Manual"),
+                               QDir::toNativeSeparators(guide.path));
 }
 
 TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
@@ -273,29 +321,9 @@ TEST_F(MainWindowTest, UpdateSoftwareOpensTheDownloadPage)
 // it did nothing visible, the reason going to standard error only.
 TEST_F(MainWindowTest, UpdateSoftwareWithoutABrowserSaysWhereThePageIs)
 {
-    struct NoBrowser {
-        QByteArray path = qgetenv("PATH");
-        QByteArray browser = qgetenv("BROWSER");
-        NoBrowser()
-        {
-            qputenv("PATH", "");
-            qunsetenv("BROWSER");
-            qunsetenv("DEFAULT_BROWSER");
-        }
-        ~NoBrowser()
-        {
-            qputenv("PATH", path);
-            if (!browser.isNull())
-                qputenv("BROWSER", browser);
-        }
-    } noBrowser;
     auto window = makeWindow();
-    MessageBoxAnswers user({QMessageBox::Ok});
-    window->form().actionUpdate_Software->trigger();
-    ASSERT_EQ(user.seen().size(), 1);
-    EXPECT_EQ(user.seen()[0].title, QStringLiteral("Update Software"));
-    EXPECT_TRUE(user.seen()[0].text.contains(QStringLiteral("https://"))) << qPrintable(user.seen()[0].text);
-    EXPECT_EQ(user.seen()[0].icon, QMessageBox::Warning);
+    expectWarningWithoutOpener(*window->form().actionUpdate_Software, QStringLiteral("Update Software"),
+                               QStringLiteral("https://"));
 }
 
 TEST_F(MainWindowTest, ConfigToolThatCannotStartIsReportedAndWindowStays)

@@ -1065,7 +1065,8 @@ TEST_F(MainWindowTest, AtTheSmallestSizeEveryTextShowsWholeAndTabFollowsTheLayou
 TEST_F(MainWindowTest, EveryFieldIsAnnouncedByItsLabel)
 {
     start();
-    const QStringList misnamed = fieldnames::misnamedFields(*window);
+    const QStringList misnamed =
+        fieldnames::misnamedFields(*window) + fieldnames::fieldsAnnouncedAlike(*window);
     EXPECT_TRUE(misnamed.isEmpty()) << misnamed.size() << " fields:\n" << qPrintable(misnamed.join('\n'));
 }
 

@@ -10,7 +10,11 @@
 // at all. A list (combo box) is announced by its current entry on this
 // platform whatever name it is given, so it needs its label. Buttons are
 // announced by their own names: none may be nameless, and two beside each
-// other may not share one ("Set" and "Set").
+// other may not share one ("Set" and "Set"). A field or choice (check or
+// radio box) is announced by its name within the titled group box or tab
+// page around it, which a screen reader names as focus enters it: no two
+// there may share a name ("Goes over" of the start and of the stop
+// condition).
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -18,12 +22,16 @@
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QStringList>
+#include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
 
@@ -149,6 +157,70 @@ inline QStringList misnamedButtons(QWidget& root)
         }
     }
     return misnamed;
+}
+
+inline bool isChoice(const QWidget& widget)
+{
+    return qobject_cast<const QCheckBox*>(&widget) || qobject_cast<const QRadioButton*>(&widget);
+}
+
+// Whether a screen reader names `widget` as focus enters it: a group box
+// by its title, a tab page by its tab's text.
+inline bool isAnnouncedPlace(const QWidget& widget)
+{
+    if (const auto* group = qobject_cast<const QGroupBox*>(&widget))
+        return !group->title().trimmed().isEmpty();
+    const auto* stack = qobject_cast<const QStackedWidget*>(widget.parentWidget());
+    return stack && qobject_cast<const QTabWidget*>(stack->parentWidget());
+}
+
+// The innermost place around `widget` that a screen reader names, or its
+// window.
+inline const QWidget* announcedPlaceOf(const QWidget& widget)
+{
+    const QWidget* up = widget.parentWidget();
+    while (up && !up->isWindow() && !isAnnouncedPlace(*up))
+        up = up->parentWidget();
+    return up;
+}
+
+// The name a field or choice is meant to be known by: its own, its
+// label's, else what Qt announces (a choice's text).
+inline QString givenName(QWidget& widget)
+{
+    if (!widget.accessibleName().isEmpty())
+        return widget.accessibleName();
+    if (const QLabel* label = buddyOf(widget))
+        return labelName(*label);
+    return fallbackName(widget);
+}
+
+// Each field or choice under `root` known by the name of another in the
+// same named place (two radio boxes of different groups with one text, say).
+inline QStringList fieldsAnnouncedAlike(QWidget& root)
+{
+    QStringList alike;
+    QHash<QPair<const QWidget*, QString>, const QWidget*> first;
+    for (QWidget* widget : root.findChildren<QWidget*>()) {
+        if (!isChoice(*widget) && !isField(*widget))
+            continue;
+        const QWidget* place = announcedPlaceOf(*widget);
+        // One hidden in its place is not announced (a meter's box beyond
+        // those shown keeps the form's text).
+        if (!place || !widget->isVisibleTo(place))
+            continue;
+        const QString name = givenName(*widget);
+        if (name.trimmed().isEmpty())
+            continue; // misnamedFields reports it
+        const auto key = qMakePair(place, name);
+        if (const QWidget* other = first.value(key)) {
+            alike.append(widget->window()->objectName() + QLatin1Char('/') + widget->objectName() +
+                         QStringLiteral(": \"%1\", as %2 in the same place").arg(name, other->objectName()));
+            continue;
+        }
+        first.insert(key, widget);
+    }
+    return alike;
 }
 
 // The field under `root` that its label or its own name calls `name`; none

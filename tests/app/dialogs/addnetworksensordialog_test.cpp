@@ -654,8 +654,8 @@ TEST_F(AddNetworkSensorDialogTest, UsbConnectDuringTheLastReadConnectsOnceThatRe
     // Bounded, as a driver's read is; long enough for the clicks below.
     ASSERT_EQ(control.holdReads("USB-1", 10000), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld("USB-1") == 1; }, 20000));
-    // Selected right before the click: a discovery reply rebuilds the table
-    // and hides the button of the row selected before it.
+    // Chosen only now: a table rebuilt by a discovery reply while the read
+    // was awaited clears the details, and with them the button.
     ASSERT_TRUE(select(usbSerial, "Connected Locally"));
     QSignalSpy polls(handler->findChild<QTimer*>(QStringLiteral("pollTimer")), &QTimer::timeout);
     QTest::mouseClick(widget<QPushButton>("b_disconnectUSB"), Qt::LeftButton);
