@@ -126,6 +126,9 @@ void SensorHandler::stopSensors()
     }
     m_loopThreads.clear();
     m_userDisconnectedUsb.closeAll();
+    for (const int handle : qAsConst(m_usbReturnsAfterLoopEnd))
+        closeUsbHandle(handle);
+    m_usbReturnsAfterLoopEnd.clear();
     // A USB sensor keeps its scan for its return; nothing returns now.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
@@ -217,6 +220,16 @@ void SensorHandler::openNewUsbSensor()
 
 void SensorHandler::registerUsbSensor(int handle, const QString& serial)
 {
+    if (usbLoopRuns(serial)) {
+        // Its object joins a new loop only once the last one has let go of
+        // it (loopEnded). The handle waits meanwhile, and so the driver keeps
+        // what the sensor sends; a newer one replaces a handle whose sensor
+        // was unplugged again while it waited.
+        closeUsbHandle(m_usbReturnsAfterLoopEnd.value(serial));
+        m_usbReturnsAfterLoopEnd.insert(serial, handle);
+        emit sensorsDetected();
+        return;
+    }
     QuvixSensor* sensor = nullptr;
     for (QuvixSensor* candidate : qAsConst(m_disconnected)) {
         if (candidate->serialNumber() == serial) {
@@ -247,7 +260,12 @@ void SensorHandler::disconnectUsbSensor(QuvixSensor* sensor)
 {
     // Listed first: the driver may hand the sensor out again at any poll
     // from the close on.
-    m_userDisconnectedUsb.add(sensor->serialNumber());
+    const QString& serial = sensor->serialNumber();
+    m_userDisconnectedUsb.add(serial);
+    // Back already while its loop still reads: it stays out as well.
+    const int waiting = m_usbReturnsAfterLoopEnd.take(serial);
+    if (waiting > 0)
+        m_userDisconnectedUsb.hold(serial, waiting);
     // A USB sensor's close keeps its scan for a quick return: this ends it.
     sensor->finishCurrentScan();
     sensor->close();
@@ -257,13 +275,6 @@ void SensorHandler::connectUsbSensor(const QString& serial)
 {
     if (!m_userDisconnectedUsb.contains(serial))
         return;
-    if (usbLoopRuns(serial)) {
-        // The user's close has not ended its last read yet: the object joins
-        // a new loop only once the old one has let go of it (loopEnded).
-        if (!m_connectsAfterLoopEnd.contains(serial))
-            m_connectsAfterLoopEnd.append(serial);
-        return;
-    }
     const int handle = m_userDisconnectedUsb.take(serial);
     if (handle > 0)
         registerUsbSensor(handle, serial);
@@ -279,8 +290,16 @@ bool SensorHandler::isLongGone(const QuvixSensor* sensor, const QDateTime& now) 
 
 bool SensorHandler::usbLoopRuns(const QString& serial) const
 {
+    // Disconnected, but the loop has not let go of the object yet: a read
+    // was under way when the user closed it, or as the loop noticed the loss.
     for (const QuvixSensor* sensor : m_disconnected) {
         if (sensor->serialNumber() == serial && sensor->thread() != thread())
+            return true;
+    }
+    // Still listed while the driver hands the sensor out again: unplugged
+    // and plugged in during a read, which has not ended yet.
+    for (const QuvixSensor* sensor : m_connected) {
+        if (sensor->serialNumber() == serial && !qobject_cast<const quvixSensorWeb*>(sensor))
             return true;
     }
     return false;
@@ -288,9 +307,24 @@ bool SensorHandler::usbLoopRuns(const QString& serial) const
 
 void SensorHandler::loopEnded(QuvixSensor* sensor)
 {
-    // Decided anew: the sensor may have been unplugged while it waited.
-    if (m_connectsAfterLoopEnd.removeAll(sensor->serialNumber()) > 0)
-        connectUsbSensor(sensor->serialNumber());
+    const QString& serial = sensor->serialNumber();
+    const int handle = m_usbReturnsAfterLoopEnd.take(serial);
+    if (handle <= 0)
+        return;
+    // Decided anew: the sensor may have been unplugged while it waited, or
+    // another loop of that serial may still run.
+    if (readUsbSerial(handle) == serial) {
+        registerUsbSensor(handle, serial);
+        return;
+    }
+    closeUsbHandle(handle);
+    emit sensorsDetected();
+}
+
+void SensorHandler::closeUsbHandle(int handle)
+{
+    if (handle > 0)
+        callOr(usbSensorApi().quvixClose, 0, handle);
 }
 
 void SensorHandler::finishScansOfLongGoneSensors()

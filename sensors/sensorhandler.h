@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QHostAddress>
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QPair>
 #include <QPointer>
@@ -71,12 +72,15 @@ public:
     // it is unplugged (plugged in again, it connects as any arrival).
     void disconnectUsbSensor(QuvixSensor* sensor);
     // Connects a USB sensor the user disconnected again, at once when the
-    // driver has handed it out, else at the next poll. While the loop it
-    // had has not ended yet (a read under way), the sensor stays among
-    // userDisconnectedUsbSensors and is connected as soon as that loop ends.
+    // driver has handed it out, else at the next poll; as every USB sensor
+    // the driver hands out, only once the loop it had has ended.
     void connectUsbSensor(const QString& serial);
     // The USB sensors the user disconnected that are still plugged in.
     QStringList userDisconnectedUsbSensors() const { return m_userDisconnectedUsb.serials(); }
+    // The USB sensors the driver handed out again (plugged in, or connected
+    // by the user) while the loop their object had still ran, a read under
+    // way; each is registered as soon as that loop has ended.
+    QStringList usbSensorsWaitingForTheirLoop() const { return m_usbReturnsAfterLoopEnd.keys(); }
     // Reads the details of network sensors that are not connected; a child
     // of the handler, stopped with the sensors.
     WebSensorDetailsReader& detailsReader() { return *m_detailsReader; }
@@ -143,7 +147,9 @@ private:
     // One newly attached USB sensor per poll, if any.
     void openNewUsbSensor();
     // Lists a USB sensor the driver handed out under that handle, and starts
-    // its loop: a known sensor resumes, a new one is built.
+    // its loop: a known sensor resumes, a new one is built. While a loop of
+    // a USB object of that serial still runs, the handle waits until that
+    // loop has ended instead (usbSensorsWaitingForTheirLoop).
     void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
     // Whether a lost sensor has been away longer than the watchdog's delay.
@@ -151,12 +157,14 @@ private:
     void finishScansOfLongGoneSensors();
     // Tries each lost network sensor that keeps a scan for its return.
     void lookForWebSensorsKeepingScans();
-    // Whether the loop of the disconnected USB sensor of that serial still
-    // runs (its object not back on this thread).
+    // Whether the loop of a USB sensor object of that serial still runs: a
+    // listed one's, or a disconnected one's whose object is not back on this
+    // thread.
     bool usbLoopRuns(const QString& serial) const;
-    // The sensor's loop thread has finished: a Connect that waited for it
-    // goes ahead.
+    // The sensor's loop thread has finished: a USB sensor of its serial that
+    // waited for it is registered.
     void loopEnded(QuvixSensor* sensor);
+    void closeUsbHandle(int handle);
     // Moves the sensor to a new thread whose start runs its loop.
     void startWorkerThread(QuvixSensor* sensor);
     void wireToScanRegistry(QuvixSensor* sensor);
@@ -190,9 +198,10 @@ private:
     QList<QuvixSensor*> m_connected;
     QList<QuvixSensor*> m_disconnected;
     UserDisconnectedUsbSensors m_userDisconnectedUsb;
-    // Serials of user-disconnected USB sensors asked to connect again while
-    // their last loop still ran.
-    QStringList m_connectsAfterLoopEnd;
+    // Serial to the handle the driver handed out for a USB sensor whose
+    // object's loop still ran (registerUsbSensor); the handler owns these
+    // handles until loopEnded registers or closes them.
+    QMap<QString, int> m_usbReturnsAfterLoopEnd;
     QVector<DetectedSensor> m_detected;
     QList<QuvixSensor*> m_waiting;
     QList<QuvixSensor*> m_network;

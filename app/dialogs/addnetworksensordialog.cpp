@@ -25,7 +25,8 @@
 namespace {
 
 const QString localSensorText = QStringLiteral("Local Sensor");
-// A USB sensor the user disconnected that is still plugged in.
+// A USB sensor the user disconnected that is still plugged in, or one back
+// that connects once its last reading has ended.
 const QString disconnectedLocalText = QStringLiteral("Local Sensor, disconnected");
 const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
@@ -248,7 +249,10 @@ void addNetworkSensorDialog::addLocalSensors()
         if (!onNetwork && !m_listedSerials.contains(serial))
             appendRow(serial, localSensorText);
     }
-    for (const QString& serial : m_handler->userDisconnectedUsbSensors()) {
+    // Those back while their last reading is under way connect once it has
+    // ended; till then they are as disconnected as those the user keeps out.
+    for (const QString& serial :
+         m_handler->userDisconnectedUsbSensors() + m_handler->usbSensorsWaitingForTheirLoop()) {
         if (!m_listedSerials.contains(serial))
             appendGreyRow(serial, disconnectedLocalText);
     }
@@ -601,11 +605,10 @@ void addNetworkSensorDialog::disconnectUSBsensor()
 
 void addNetworkSensorDialog::connectUsbSensor()
 {
-    // The handler's signals rebuild the table.
-    m_handler->connectUsbSensor(m_selectedSerial);
-    // Still disconnected: the sensor's last reading is under way, and it
-    // connects once that has ended.
-    if (m_handler->userDisconnectedUsbSensors().contains(m_selectedSerial))
+    // The handler's signals rebuild the table, which clears the panel.
+    const QString serial = m_selectedSerial;
+    m_handler->connectUsbSensor(serial);
+    if (m_handler->usbSensorsWaitingForTheirLoop().contains(serial))
         m_ui->statuslabel->setText(QStringLiteral("Connecting once its last reading has ended"));
 }
 

@@ -30,6 +30,10 @@ namespace {
 const char* const serial = "USB-7";
 // Generous enough for the sanitizer stages on a busy two-core machine.
 constexpr int waitLimitMs = 30000;
+// A held read lasts long enough for a test's steps even on a busy machine;
+// bounded, as a driver's read is, so that a handler that waits for the read
+// goes on.
+constexpr int readHoldLimitMs = 10000;
 
 class SensorHandlerUsbTest : public ::testing::Test
 {
@@ -88,9 +92,60 @@ protected:
                                waitLimitMs);
     }
 
+    // Holds the sensor's reads and waits until its loop waits in one.
+    bool holdTheLoopInARead()
+    {
+        return control.holdReads(serial, readHoldLimitMs) == 1 &&
+               QTest::qWaitFor([&] { return control.readsHeld(serial) == 1; }, waitLimitMs);
+    }
+
+    // Plugs the sensor in and holds its loop in a read; null when either
+    // fails.
+    QuvixSensor* listedAndHeldInARead()
+    {
+        control.setAttached(serial, 1);
+        QuvixSensor* sensor = waitForListed();
+        return sensor && holdTheLoopInARead() ? sensor : nullptr;
+    }
+
+    // Unplugs and plugs in the sensor, and waits until the driver has handed
+    // it out again. One the user disconnected is plugged in once the handler
+    // has seen it unplugged.
+    bool replug()
+    {
+        const int opens = control.callCount(serial, "quvixOpen");
+        control.setAttached(serial, 0);
+        if (!QTest::qWaitFor([] { return handler()->userDisconnectedUsbSensors().isEmpty(); }, waitLimitMs))
+            return false;
+        control.setAttached(serial, 1);
+        return QTest::qWaitFor([&] { return control.callCount(serial, "quvixOpen") > opens; }, waitLimitMs);
+    }
+
     static bool runsOnItsOwnThread(const QuvixSensor* sensor)
     {
         return sensor->thread() != QCoreApplication::instance()->thread() && sensor->thread()->isRunning();
+    }
+
+    // The sensor's object ran one loop at a time to the end (a DebugLog
+    // collects from the test's start): its unplugging ends that loop and
+    // nothing else, as this thread's event loops still run; the program's
+    // end waits for no loop; every handle the driver handed out was closed
+    // once.
+    void expectOneLoopToTheEnd(QuvixSensor* sensor)
+    {
+        ASSERT_TRUE(pullUntilUnlisted());
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return sensor->thread() == QCoreApplication::instance()->thread(); }, waitLimitMs));
+        QEventLoop eventLoop;
+        QTimer::singleShot(0, &eventLoop, [&] { eventLoop.exit(1); });
+        EXPECT_EQ(eventLoop.exec(), 1);
+
+        handler()->stopSensors();
+        for (const QString& line : DebugLog::lines()) {
+            EXPECT_FALSE(line.contains(QLatin1String("moveToThread"))) << line.toStdString();
+            EXPECT_FALSE(line.contains(QLatin1String("did not end"))) << line.toStdString();
+        }
+        EXPECT_EQ(control.callCount(serial, "quvixClose"), control.callCount(serial, "quvixOpen"));
     }
 
     static SensorHandler* handler() { return SensorHandler::getInstance(); }
@@ -406,22 +461,16 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(SensorHandlerUsbTest, ConnectWhileTheOldLoopStillReadsWaitsForThatLoop)
 {
     QUVIX_REQUIRE_NETLAB();
-    // Long enough for the steps below even on a busy machine; bounded, as a
-    // driver's read is, so that a handler that waits for the read goes on.
-    constexpr int readHoldLimitMs = 10000;
     DebugLog log;
-    control.setAttached(serial, 1);
-    QuvixSensor* sensor = waitForListed();
+    QuvixSensor* sensor = listedAndHeldInARead();
     ASSERT_NE(sensor, nullptr);
     QPointer<QThread> oldLoop = sensor->thread();
-    ASSERT_EQ(control.holdReads(serial, readHoldLimitMs), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld(serial) == 1; }, waitLimitMs));
 
     handler()->disconnectUsbSensor(sensor);
     ASSERT_TRUE(pollsPass(2));
     handler()->connectUsbSensor(serial);
     EXPECT_EQ(handler()->findSensor(serial), nullptr) << "registered while its old loop still runs";
-    EXPECT_EQ(handler()->userDisconnectedUsbSensors(), QStringList{serial});
+    EXPECT_EQ(handler()->usbSensorsWaitingForTheirLoop(), QStringList{serial});
 
     control.holdReads(serial, 0);
     ASSERT_EQ(waitForListed(), sensor);
@@ -431,22 +480,84 @@ TEST_F(SensorHandlerUsbTest, ConnectWhileTheOldLoopStillReadsWaitsForThatLoop)
     EXPECT_TRUE(
         QTest::qWaitFor([&] { return control.samplesDelivered(serial) > delivered + 2; }, waitLimitMs));
 
-    // Its unplugging ends its loop and nothing else: this thread's event
-    // loops still run.
-    ASSERT_TRUE(pullUntilUnlisted());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return sensor->thread() == QCoreApplication::instance()->thread(); },
-                                waitLimitMs));
-    QEventLoop eventLoop;
-    QTimer::singleShot(0, &eventLoop, [&] { eventLoop.exit(1); });
-    EXPECT_EQ(eventLoop.exec(), 1);
+    expectOneLoopToTheEnd(sensor);
+}
 
-    handler()->stopSensors();
-    for (const QString& line : DebugLog::lines()) {
-        EXPECT_FALSE(line.contains(QLatin1String("moveToThread"))) << line.toStdString();
-        EXPECT_FALSE(line.contains(QLatin1String("did not end"))) << line.toStdString();
+// The sensor is unplugged and plugged in again while its loop waits in a
+// read that the unplugging does not end at once (a driver's blocking read),
+// so that the driver hands it out again before that loop has ended; the
+// user may have disconnected it just before.
+class SensorHandlerUsbReplugTest : public SensorHandlerUsbTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(SensorHandlerUsbReplugTest, SensorBackDuringItsLastReadReturnsOnceThatLoopHasEnded)
+{
+    QUVIX_REQUIRE_NETLAB();
+    const bool userDisconnectsFirst = GetParam();
+    DebugLog log;
+    handler()->setWatchdogDelay(60000);
+    control.setAttached(serial, 1);
+    QuvixSensor* sensor = waitForListed();
+    ASSERT_NE(sensor, nullptr);
+    QPointer<QThread> oldLoop = sensor->thread();
+    auto* scan = new CWScan(sensor, QStringLiteral("across the return"), 20);
+    sensor->queueScan(scan);
+    ASSERT_TRUE(recording(scan));
+    ASSERT_TRUE(holdTheLoopInARead());
+
+    if (userDisconnectsFirst)
+        handler()->disconnectUsbSensor(sensor);
+    ASSERT_TRUE(replug());
+    // Plugged out and in by hand, the sensor stays listed until its loop
+    // notices.
+    EXPECT_EQ(handler()->findSensor(serial), userDisconnectsFirst ? nullptr : sensor)
+        << "registered while its old loop still runs";
+
+    control.holdReads(serial, 0);
+    ASSERT_EQ(waitForListed(), sensor);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return oldLoop.isNull(); }, waitLimitMs)) << "the old loop goes on";
+    EXPECT_TRUE(runsOnItsOwnThread(sensor));
+    if (userDisconnectsFirst) {
+        EXPECT_TRUE(registered(scan)) << "the disconnection ends the scan";
+        const long long delivered = control.samplesDelivered(serial);
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return control.samplesDelivered(serial) > delivered + 2; }, waitLimitMs));
+    } else {
+        const int before = scan->sampleCount(0);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) > before + 2; }, waitLimitMs));
+        EXPECT_EQ(sensor->currentScan(), scan);
+        EXPECT_FALSE(scan->isFinished());
     }
-    // Every handle the driver handed out was closed once.
-    EXPECT_EQ(control.callCount(serial, "quvixClose"), control.callCount(serial, "quvixOpen"));
+    expectOneLoopToTheEnd(sensor);
+}
+
+INSTANTIATE_TEST_SUITE_P(Returns, SensorHandlerUsbReplugTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "DisconnectedByTheUserFirst" : "Replugged");
+                         });
+
+// The user disconnects the sensor after it was plugged out and in during a
+// read, while its return waits for that read to end.
+TEST_F(SensorHandlerUsbTest, SensorTheUserDisconnectsWhileItsReturnWaitsStaysOut)
+{
+    QUVIX_REQUIRE_NETLAB();
+    DebugLog log;
+    QuvixSensor* sensor = listedAndHeldInARead();
+    ASSERT_NE(sensor, nullptr);
+    QPointer<QThread> oldLoop = sensor->thread();
+    ASSERT_TRUE(replug());
+    ASSERT_EQ(handler()->usbSensorsWaitingForTheirLoop(), QStringList{serial});
+
+    handler()->disconnectUsbSensor(sensor);
+    control.holdReads(serial, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return oldLoop.isNull(); }, waitLimitMs));
+    ASSERT_TRUE(pollsPass(2));
+    EXPECT_EQ(handler()->findSensor(serial), nullptr);
+    EXPECT_EQ(handler()->userDisconnectedUsbSensors(), QStringList{serial});
+    handler()->connectUsbSensor(serial);
+    EXPECT_EQ(waitForListed(), sensor);
+    expectOneLoopToTheEnd(sensor);
 }
 
 } // namespace

@@ -664,6 +664,7 @@ TEST_F(AddNetworkSensorDialogTest, UsbConnectDuringTheLastReadConnectsOnceThatRe
 
     QTest::mouseClick(connectButton(), Qt::LeftButton);
     EXPECT_EQ(text("statuslabel"), "Connecting once its last reading has ended");
+    EXPECT_EQ(kindOf(usbSerial), "Local Sensor, disconnected");
     EXPECT_EQ(handler->findSensor(usbSerial), nullptr);
     control.holdReads("USB-1", 0);
     EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
