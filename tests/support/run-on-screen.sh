@@ -9,5 +9,9 @@ if ! command -v xvfb-run >/dev/null; then
     echo "run-on-screen: xvfb-run is missing; skipped"
     exit 77
 fi
-export QUVIX_ON_SCREEN=1 QT_QPA_PLATFORM=xcb
+# No window of ours draws with OpenGL. Where Mesa's drivers are installed,
+# the X11 platform loads one for its OpenGL support and unloads it at exit,
+# and the leak checker of the sanitizer build then reports a block of it
+# that no suppression can name (its library is gone).
+export QUVIX_ON_SCREEN=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none
 exec xvfb-run -a -s "-screen 0 1400x1000x24" "$@"
