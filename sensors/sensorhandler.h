@@ -63,6 +63,8 @@ public:
     QStringList sensorsWithoutConnection() const { return m_withoutConnection; }
     // Starts (on) or pauses (off) the 15 s discovery passes.
     void setNetworkScanning(bool on);
+    // At a registration: emits autoScanStart when the sensor's settings ask
+    // for it, unless a measurement scan still runs or waits on the sensor.
     void checkAutoStart(QuvixSensor* sensor);
     // Opens every remembered network sensor not connected now, each on a
     // connection worker of its own.

@@ -225,9 +225,12 @@ TEST_F(SensorHandlerUsbTest, FailedSerialReadClosesTheHandle)
     EXPECT_TRUE(handler()->sensors().isEmpty());
 }
 
-TEST_F(SensorHandlerUsbTest, AutoStartIsRaisedOnEveryRegistration)
+// Raised at every arrival, but not over a scan the sensor kept over a short
+// absence: that one goes on.
+TEST_F(SensorHandlerUsbTest, AutoStartIsRaisedOnEveryRegistrationWithoutARunningScan)
 {
     QUVIX_REQUIRE_NETLAB();
+    handler()->setWatchdogDelay(60000);
     QSettings().setValue(QString(serial) + "/AutoStart", true);
     QSignalSpy autoStart(handler(), &SensorHandler::autoScanStart);
     control.setAttached(serial, 1);
@@ -240,6 +243,17 @@ TEST_F(SensorHandlerUsbTest, AutoStartIsRaisedOnEveryRegistration)
     control.setAttached(serial, 1);
     ASSERT_NE(waitForListed(), nullptr);
     EXPECT_EQ(autoStart.count(), 2);
+
+    auto* kept = new CWScan(sensor, QStringLiteral("kept"), 20);
+    sensor->queueScan(kept);
+    ASSERT_TRUE(recording(kept));
+    ASSERT_TRUE(pullUntilUnlisted());
+    control.setAttached(serial, 1);
+    ASSERT_NE(waitForListed(), nullptr);
+    EXPECT_EQ(autoStart.count(), 2);
+    EXPECT_EQ(sensor->currentScan(), kept);
+    sensor->stopScan(kept);
+    EXPECT_TRUE(registered(kept));
 }
 
 TEST_F(SensorHandlerUsbTest, WatchdogFinishesTheScanOfASensorGoneTooLong)

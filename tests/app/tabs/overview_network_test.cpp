@@ -8,8 +8,10 @@
 #include "app/recordingkeepawake.h"
 #include "app/tabs/overviewtab.h"
 #include "app/tabs/quvixdisplaywidget.h"
+#include "app/tabs/timetrendscantab.h"
 #include "scans/basescan.h"
 #include "scans/parameternames.h"
+#include "sensors/quvixsensor.h"
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorhandler.h"
 #include "sensors/sensorlibraries.h"
@@ -27,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -97,6 +100,32 @@ protected:
         return QTest::qWaitFor([] { return !SensorHandler::getInstance()->findSensor(serial); }, 30000);
     }
 
+    // Takes the sensor away, starts it again 5 s after the handler noted the
+    // loss and waits until the scan has recorded 10 samples more than at the
+    // loss: the time the sensor was away at least; 0 when it could not go or
+    // come back, or the scan did not go on.
+    qint64 awayAndBackRecording()
+    {
+        if (!takeSensorAway() || !scan)
+            return 0;
+        const int atLoss = scan->sampleCount(0);
+        QElapsedTimer away;
+        away.start();
+        qint64 awayMs = 0;
+        QTimer::singleShot(5000, Qt::PreciseTimer, [&] {
+            awayMs = away.elapsed();
+            if (!startSensor())
+                awayMs = -1;
+        });
+        if (!QTest::qWaitFor([&] { return awayMs != 0; }, 15000) || awayMs < 0)
+            return 0;
+        const bool goesOn =
+            QTest::qWaitFor(
+                [&] { return !scan || scan->isFinished() || scan->sampleCount(0) >= atLoss + 10; }, 30000) &&
+            scan && !scan->isFinished();
+        return goesOn ? awayMs : 0;
+    }
+
     overviewTab& overview() const { return *window->overview(); }
 
     bool tileAvailable() const
@@ -117,31 +146,36 @@ TEST_F(OverviewNetworkSensorAway, BackWithinTheWatchdogsDelayItsDataSetGoesOnAft
 {
     // Well beyond the time away, so that a slow machine cannot end the scan.
     SensorHandler::getInstance()->setWatchdogDelay(30000);
-    ASSERT_TRUE(takeSensorAway());
-    const int beforeGap = scan->sampleCount(0);
-    // From when the handler had noted the loss to the sensor's return: the
-    // least the sensor was away.
-    QElapsedTimer away;
-    away.start();
-    qint64 awayMs = 0;
-    QTimer::singleShot(5000, Qt::PreciseTimer, [&] {
-        awayMs = away.elapsed();
-        if (!startSensor())
-            awayMs = -1;
-    });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return awayMs != 0; }, 15000));
-    ASSERT_GT(awayMs, 0) << "the sensor could not start again";
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !scan || scan->isFinished() || scan->sampleCount(0) >= beforeGap + 10; }, 30000));
-
-    ASSERT_FALSE(scan.isNull());
-    EXPECT_FALSE(scan->isFinished());
+    const qint64 awayMs = awayAndBackRecording();
+    ASSERT_GT(awayMs, 0) << "the sensor did not come back to its scan";
     EXPECT_EQ(overview().records().front()->scan, scan);
     const double longestStep = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
     EXPECT_GE(longestStep, awayMs / 1000.0);
     EXPECT_LT(longestStep, awayMs / 1000.0 + 5.0);
     EXPECT_TRUE(overview().form().startScanButton->isChecked());
     EXPECT_FALSE(overview().findChild<QLabel*>(QStringLiteral("scanNote"))->isVisible());
+}
+
+// Marked for auto-start while the overview records on it: its return within
+// the delay starts no recording over the scan, nor one that waits for the
+// scan's end; the overview's Stop leaves the sensor without a scan.
+TEST_F(OverviewNetworkSensorAway, AMarkedSensorBackWithinTheDelayGetsNoRecordingOverItsScan)
+{
+    SensorHandler::getInstance()->setWatchdogDelay(30000);
+    window->timeTrend()->setAutosaveConfig(true, folder.path(), QStringLiteral("event"));
+    QSettings().setValue(serial + QStringLiteral("/AutoStart"), true);
+    ASSERT_GT(awayAndBackRecording(), 0) << "the sensor did not come back to its scan";
+
+    QuvixSensor* sensor = SensorHandler::getInstance()->findSensor(serial);
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(sensor->currentScan(), scan.data());
+    EXPECT_EQ(sensor->pendingScan(), nullptr);
+    EXPECT_EQ(window->timeTrend()->currentScan(), nullptr);
+
+    overview().form().startScanButton->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scan || scan->isFinished(); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->scanState() == 0; }, 30000));
+    EXPECT_EQ(sensor->pendingScan(), nullptr);
 }
 
 TEST_F(OverviewNetworkSensorAway, AwayLongerItsPartEndsSavedAndTheTabNamesIt)

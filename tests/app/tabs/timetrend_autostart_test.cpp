@@ -19,6 +19,7 @@
 #include "ui_mainwindow.h"
 #include "ui_scantab.h"
 #include "views/curverecord.h"
+#include "views/sampleratewidget.h"
 
 #include <gtest/gtest.h>
 
@@ -284,6 +285,80 @@ TEST(TimeTrendAutoStart, ARecordingEndedByItsSensorsLongAbsenceLeavesTheTabIdle)
     EXPECT_FALSE(tab.getCurScan());
 
     detachAndAwaitSensorLoops(control, {QStringLiteral("AW-1")}, waitLimitMs);
+}
+
+// The user records on a sensor marked for auto-start; the sensor is away a
+// moment and returns within the watchdog's delay. Its scan is still its own,
+// so its return starts no recording over it: the user's scan goes on, its
+// Stop ends it, and its one file holds every sample, before and after.
+TEST(TimeTrendAutoStart, AUsersScanOnAMarkedSensorGoesOnAcrossItsShortAbsence)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = AU-1\nfrequency = 13560000 1 50 0\n"), 1);
+    QTemporaryDir autosaveFolder;
+    ASSERT_TRUE(autosaveFolder.isValid());
+    // Any voltage would start a recording's event at once.
+    storeAutoStart(autosaveFolder.path(), {QStringLiteral("AU-1")}, QStringLiteral("0.000"), false);
+    SensorHandler::getInstance()->setWatchdogDelay(60000);
+
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    Ui_scanTab& form = tab.form();
+    const auto listed = [&] { return form.sensorList->findText(QStringLiteral("AU-1")) >= 0; };
+    ASSERT_TRUE(QTest::qWaitFor(listed, waitLimitMs));
+    form.sensorList->setCurrentIndex(form.sensorList->findText(QStringLiteral("AU-1")));
+    QuvixSensor* sensor = tab.activeSensor();
+    tab.setAutosaveConfig(true, autosaveFolder.path(), QStringLiteral("user"));
+    form.scanDuration->clear();
+    tab.rateSelector().setRate(100);
+    form.startScan->click();
+    const QPointer<BaseScan> userScan = tab.currentScan();
+    ASSERT_FALSE(userScan.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userScan && userScan->sampleCount(0) > 3; }, waitLimitMs));
+    // Marked while the user records: its next arrival asks for an automatic start.
+    QSettings().setValue(QStringLiteral("AU-1/AutoStart"), true);
+
+    control.setAttached("AU-1", 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !listed(); }, waitLimitMs));
+    control.setAttached("AU-1", 1);
+    ASSERT_TRUE(QTest::qWaitFor(listed, waitLimitMs));
+    QCoreApplication::processEvents();
+    const int atReturn = userScan ? userScan->sampleCount(0) : 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !userScan || userScan->isFinished() || userScan->sampleCount(0) > atReturn + 3; },
+        waitLimitMs));
+
+    ASSERT_FALSE(userScan.isNull());
+    EXPECT_FALSE(userScan->isFinished());
+    EXPECT_EQ(sensor->currentScan(), userScan.data());
+    EXPECT_EQ(sensor->pendingScan(), nullptr);
+    EXPECT_EQ(tab.currentScan(), userScan.data());
+    EXPECT_EQ(tab.activeSensor(), sensor);
+    EXPECT_TRUE(form.stopScan->isEnabled());
+    EXPECT_FALSE(form.startScan->isEnabled());
+
+    form.stopScan->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return userScan.isNull() || userScan->isFinished(); }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form.startScan->isEnabled(); }, waitLimitMs));
+    QStringList files;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            files = QDir(autosaveFolder.path()).entryList({QStringLiteral("*.dat")});
+            return !files.isEmpty();
+        },
+        waitLimitMs));
+    ASSERT_EQ(files.size(), 1) << files.join(QLatin1Char(' ')).toStdString();
+    const auto loaded = BaseScan::loadDat(QDir(autosaveFolder.path()).filePath(files.front()));
+    ASSERT_TRUE(loaded);
+    ASSERT_FALSE(userScan.isNull());
+    EXPECT_EQ(loaded->sampleCount(0), userScan->sampleCount(0));
+    EXPECT_GT(loaded->sampleCount(0), atReturn + 3);
+
+    detachAndAwaitSensorLoops(control, {QStringLiteral("AU-1")}, waitLimitMs);
 }
 
 } // namespace
