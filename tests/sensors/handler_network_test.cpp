@@ -467,6 +467,19 @@ TEST_F(SensorHandlerNetworkTest, StoppingWaitsForAnOpenUnderWayAndListsNothingIt
     EXPECT_TRUE(handler->sensors().isEmpty());
 }
 
+constexpr int slowReplyMs = 200;
+
+// Starts the simulated sensor's server answering every request late, as a
+// slow sensor does; the handler's USB poll, which plays no part, stops.
+bool startSlowly(SimulatedNetworkSensor& sim)
+{
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = slowReplyMs;
+    sim.server.setFaults(slow);
+    SensorHandler::getInstance()->findChild<QTimer*>("pollTimer")->stop();
+    return sim.server.start();
+}
+
 // The user's Connect opens on a connection worker, once a details read of
 // the address under way has ended, and holds up no event meanwhile; the
 // sensor is remembered once taken on. Opened again under another spelling
@@ -476,12 +489,8 @@ TEST_F(SensorHandlerNetworkTest, UserConnectOpensOnAWorkerAndTellsItsResult)
     if (!loadWebSensorLibrary())
         GTEST_SKIP() << "the network sensor library is not built";
     SimulatedNetworkSensor sim("192.0.2.2", "NETSIM-U");
-    quvixsim::WebSensorFaults slow;
-    slow.replyDelayMs = 200;
-    sim.server.setFaults(slow);
-    ASSERT_TRUE(sim.server.start());
+    ASSERT_TRUE(startSlowly(sim));
     SensorHandler* handler = SensorHandler::getInstance();
-    handler->findChild<QTimer*>("pollTimer")->stop();
     QSignalSpy ended(handler, &SensorHandler::webSensorConnectEnded);
     const QUrl url("http://192.0.2.2/");
     const EventLoopStallMeter meter;
@@ -496,7 +505,7 @@ TEST_F(SensorHandlerNetworkTest, UserConnectOpensOnAWorkerAndTellsItsResult)
     ASSERT_NE(sensor, nullptr);
     EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-U"), "http://192.0.2.2/");
     // A slow sensor's open takes several of its replies.
-    EXPECT_LT(meter.longestMs(), 4 * slow.replyDelayMs);
+    EXPECT_LT(meter.longestMs(), 4 * slowReplyMs);
 
     handler->connectWebSensorOnWorker(QUrl("http://192.0.2.2:80/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 60000));
@@ -513,12 +522,8 @@ TEST_F(SensorHandlerNetworkTest, StoppingWhileAUserConnectRunsKeepsNothingItOpen
     if (!loadWebSensorLibrary())
         GTEST_SKIP() << "the network sensor library is not built";
     SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-V");
-    quvixsim::WebSensorFaults slow;
-    slow.replyDelayMs = 200;
-    sim.server.setFaults(slow);
-    ASSERT_TRUE(sim.server.start());
+    ASSERT_TRUE(startSlowly(sim));
     SensorHandler* handler = SensorHandler::getInstance();
-    handler->findChild<QTimer*>("pollTimer")->stop();
     QSignalSpy ended(handler, &SensorHandler::webSensorConnectEnded);
     handler->connectWebSensorOnWorker(QUrl("http://192.0.2.3/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
