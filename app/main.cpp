@@ -6,6 +6,7 @@
 #include "platform/crashreporter.h"
 #include "platform/singleinstanceguard.h"
 #include "platform/terminationsignals.h"
+#include "platform/threadhandover.h"
 
 #include <QApplication>
 
@@ -16,6 +17,7 @@ int main(int argc, char** argv)
 
     startupsteps::enableScreenScaling();
     QApplication application(argc, argv);
+    ThreadHandOver::installQtHooks();
 
     SingleInstanceGuard singleInstance(QStringLiteral("Quvix"));
     if (!startupsteps::takeSingleInstance(singleInstance))

@@ -2,6 +2,7 @@
 // writes its network and boot settings back.
 
 #include "mainwindow.h"
+#include "platform/threadhandover.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -41,6 +42,7 @@ void quitOnTerminationSignals(QApplication& application)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    ThreadHandOver::installQtHooks();
     quitOnTerminationSignals(application);
     int result = 0;
     {

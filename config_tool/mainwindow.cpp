@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "frequencytext.h"
+#include "platform/threadhandover.h"
 #include "sendreport.h"
 #include "sensor.h"
 #include "sensors/ipv4text.h"
@@ -97,9 +98,9 @@ void MainWindow::startWorker()
 MainWindow::~MainWindow()
 {
     // Waits for a send the worker is making, then has it close the sensor.
-    QMetaObject::invokeMethod(m_worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+    ThreadHandOver::callBlocking(m_worker, [worker = m_worker] { worker->stop(); });
     m_workerThread->quit();
-    m_workerThread->wait();
+    ThreadHandOver::wait(m_workerThread.get());
     delete m_worker;
     delete m_form;
 }
@@ -453,7 +454,7 @@ void MainWindow::sendSensorData()
     m_sensor->setBootDefaults(frequencyRow, harmonics);
     storeFrequencySelection();
     beginDeviceWork();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
+    ThreadHandOver::post(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
         worker->send(generation, edited);
     });
 }
@@ -543,7 +544,7 @@ void MainWindow::resetBootMenu()
     if (!m_sensor || !confirmBootMenuReset())
         return;
     beginDeviceWork();
-    QMetaObject::invokeMethod(
+    ThreadHandOver::post(
         m_worker, [worker = m_worker, generation = m_generation] { worker->eraseBootMenu(generation); });
 }
 
@@ -555,7 +556,7 @@ void MainWindow::eraseFinished(quint64, MemoryWrite erase)
 
 void MainWindow::chooseQuvix()
 {
-    QMetaObject::invokeMethod(m_worker, &SensorWorker::listSerials);
+    ThreadHandOver::post(m_worker, [worker = m_worker] { worker->listSerials(); });
 }
 
 void MainWindow::showChooser(const QStringList& serials)
@@ -573,5 +574,5 @@ void MainWindow::showChooser(const QStringList& serials)
         sensorDisconnected();
     m_sensorNotice->clear();
     const QString serial = chooser.selectedText();
-    QMetaObject::invokeMethod(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
+    ThreadHandOver::post(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
 }

@@ -1,5 +1,6 @@
 #include "scans/basescan.h"
 
+#include "platform/threadhandover.h"
 #include "scans/autosavetag.h"
 #include "scans/defaultcsvcolumnoptions.h"
 #include "scans/filenameclaims.h"
@@ -820,9 +821,8 @@ void BaseScan::endEvent()
         autosave(this, autosaveSettings, &failure, &ScanHandler::getInstance()->fileNameClaims());
     if (!failure.isEmpty()) {
         ScanHandler* registry = ScanHandler::getInstance();
-        QMetaObject::invokeMethod(
-            registry, [registry, name = name(), failure] { registry->reportAutosaveFailure(name, failure); },
-            Qt::QueuedConnection);
+        ThreadHandOver::post(
+            registry, [registry, name = name(), failure] { registry->reportAutosaveFailure(name, failure); });
     }
     // Read back (or copied) before the time shift below, as it was recorded.
     BaseScan* event = eventScan(saved);
@@ -838,8 +838,7 @@ void BaseScan::endEvent()
         // event scan from now on (this thread may end before it is deleted).
         ScanHandler* registry = ScanHandler::getInstance();
         event->moveToThread(registry->thread());
-        QMetaObject::invokeMethod(
-            registry, [registry, event] { registry->scanComplete(event); }, Qt::QueuedConnection);
+        ThreadHandOver::post(registry, [registry, event] { registry->scanComplete(event); });
     }
     if (eventDuration > 0.0)
         rearm = true;

@@ -1,5 +1,6 @@
 #include "scans/scanfiletask.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/csvcolumnoptions.h"
 #include "scans/csvoptions.h"
@@ -119,7 +120,7 @@ void ScanFileTask::start(QObject* context, std::function<void()> finished)
 {
     m_thread = std::thread([this, context, finished = std::move(finished)] {
         work();
-        QMetaObject::invokeMethod(context, finished, Qt::QueuedConnection);
+        ThreadHandOver::post(context, finished);
     });
 }
 

@@ -5,8 +5,10 @@
 #           the normal stage), with Address+UndefinedBehavior sanitizers
 #           (clang), plus bounded libFuzzer runs of the fuzz targets
 #   tsan    the threaded tests (label "threads") under ThreadSanitizer, without
-#           the windows: Qt itself is not instrumented (scripts/tsan.supp), so
-#           threaded checks run on the widget-free core
+#           the windows: Qt itself is not instrumented, so the order it keeps
+#           between threads is told to the sanitizer by
+#           platform/threadhandover.h, and scripts/tsan.supp says what is
+#           left unseen
 # Usage: scripts/test.sh [normal|asan|tsan]...   (default: all three)
 # Every test runs inside a private network namespace (scripts/isolate.sh).
 set -euo pipefail

@@ -1,5 +1,6 @@
 #include "sensors/quvixsensor.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/sensorlibraries.h"
@@ -642,6 +643,20 @@ void QuvixSensor::finishCurrentScan()
     emit ScanComplete(scan);
 }
 
+void QuvixSensor::finishPendingScan()
+{
+    BaseScan* scan = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(m_scanLock);
+        scan = m_pendingScan;
+        m_pendingScan = nullptr;
+    }
+    if (!scan)
+        return;
+    scan->stop();
+    emit ScanComplete(scan);
+}
+
 void QuvixSensor::resumeCurrentScanAfter(qint64 gapMilliseconds)
 {
     std::lock_guard<std::mutex> lock(m_scanLock);
@@ -659,8 +674,7 @@ void QuvixSensor::deleteOnGuiThread(BaseScan* scan)
         return;
     }
     // Posted after every queued signal that still carries the scan.
-    QMetaObject::invokeMethod(
-        application, [scan] { delete scan; }, Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan] { delete scan; });
 }
 
 void QuvixSensor::discardUnstarted(BaseScan* scan)
@@ -673,10 +687,9 @@ void QuvixSensor::discardUnstarted(BaseScan* scan)
         return;
     }
     // The tab that started it, or a write of its files, may still hold it.
-    QMetaObject::invokeMethod(
-        application,
-        [scan = QPointer<BaseScan>(scan)] { ScanHandler::getInstance()->discardUnstarted(scan); },
-        Qt::QueuedConnection);
+    ThreadHandOver::post(application, [scan = QPointer<BaseScan>(scan)] {
+        ScanHandler::getInstance()->discardUnstarted(scan);
+    });
 }
 
 // --- Acquisition loop ---
@@ -707,7 +720,7 @@ void QuvixSensor::process()
             emit sensorConnected(this);
         }
     }
-    close();
+    closeAfterLoop();
     moveToThread(applicationThread());
     // Nothing more runs on this thread: let it end and delete itself.
     QThread::currentThread()->quit();

@@ -134,6 +134,10 @@ public:
     // passive one with ScanToBeRemoved. Any thread; waits while the loop
     // works with the scan (never during a read).
     void finishCurrentScan();
+    // Ends the pending scan before it ever ran, announced with ScanComplete
+    // as a scan that ran is, so that whoever queued it hears of its end.
+    // Any thread.
+    void finishPendingScan();
     bool isMeasuring() const;
     // 0 nothing or only the passive scan, 1 measuring, 2 waiting for trigger.
     int scanState() const;
@@ -217,6 +221,14 @@ protected:
     void connectToScanRegistry();
     // Whether the bound library can read data at all.
     virtual bool canReadData() const;
+    // How the loop lets go of the sensor as it ends, on the loop's thread:
+    // closed as a lost sensor.
+    virtual void closeAfterLoop() { close(); }
+    // A scan stopped meanwhile is over; a scan still current resumes after
+    // the gap (milliseconds) the sensor was away. GUI thread, while no loop
+    // runs.
+    bool currentScanFinished() const;
+    void resumeCurrentScanAfter(qint64 gapMilliseconds);
     // Whether the library keeps its own reads and settings apart, so the
     // loop may wait for a sample without holding m_mutex.
     virtual bool libraryGuardsReads() const { return false; }
@@ -231,8 +243,6 @@ private:
     bool applyMultiFrequencySelection(const QVector<int>& selection);
     void takeSelection(const QVector<int>& selection);
     void stopCurrentScan();
-    void resumeCurrentScanAfter(qint64 gapMilliseconds);
-    bool currentScanFinished() const;
     static void deleteOnGuiThread(BaseScan* scan);
     // A pending scan replaced in the queue before it ran: stopped, then
     // discarded through the scan handler on the GUI thread.

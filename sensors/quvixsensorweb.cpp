@@ -2,6 +2,8 @@
 
 #include "sensors/sensorlibraries.h"
 
+#include <QDateTime>
+
 #include <cstring>
 
 namespace {
@@ -33,13 +35,25 @@ quvixSensorWeb::quvixSensorWeb(int handle, const QString& nickname, const QStrin
 
 void quvixSensorWeb::reopen(int handle, const QString& address)
 {
+    const QDateTime gone = disconnectTime();
+    const qint64 gap = gone.isValid() ? gone.msecsTo(QDateTime::currentDateTime()) : qint64(0);
+    const QVector<double> frequencies = m_frequencies;
+    const QVector<int> selection = m_selectedHarmonics;
     restartOn(handle);
     m_address = address;
     m_handleClosed = false;
+    if (currentScanFinished())
+        finishCurrentScan();
     m_frequencies.clear();
     m_availableHarmonics.clear();
     m_selectedHarmonics.clear();
+    // Applying the selection stops the current scan; the resume undoes that.
     readSetup();
+    // Samples laid out after other tables would not fit the scan.
+    if (m_frequencies == frequencies && m_selectedHarmonics == selection)
+        resumeCurrentScanAfter(gap);
+    else
+        finishCurrentScan();
 }
 
 void quvixSensorWeb::readSetup()
@@ -175,22 +189,36 @@ bool quvixSensorWeb::parameterReload()
     return callOr(webSensorApi().quvixParameterReload, badHandle, m_handle) > 0;
 }
 
-void quvixSensorWeb::close()
+bool quvixSensorWeb::closeAndAnnounce()
 {
     // Announced once: when the user closed the sensor, its loop, which then
     // ends, must not report it lost a second time.
-    if (m_handleClosed.exchange(true)) {
-        // Its loop's close after the user's: a pass begun as the user closed
-        // the sensor may have made a passive scan current, which nothing
-        // else would end. A measurement scan is ended by the user's close.
-        if (!isMeasuring())
-            finishCurrentScan();
-        return;
-    }
+    if (m_handleClosed.exchange(true))
+        return false;
     callIfBound(webSensorApi().quvixClose, m_handle);
     markDisconnected();
     emit SensorDisconnected(this);
-    // A network sensor that returns starts afresh: its scan ends here.
+    return true;
+}
+
+void quvixSensorWeb::close()
+{
+    // Connected again, it starts afresh: its scans end here, before the
+    // handle closes, so that the loop, which then ends, cannot take them
+    // first. The queued scan goes first, so that a pass under way cannot
+    // begin it meanwhile.
+    finishPendingScan();
+    finishCurrentScan();
+    closeAndAnnounce();
+}
+
+void quvixSensorWeb::closeAfterLoop()
+{
+    // Lost: its scans wait for its return, which the sensor handler bounds.
+    if (closeAndAnnounce())
+        return;
+    // Closed on purpose while the loop ran: a scan its last pass made
+    // current, the passive one included, ends too.
     finishCurrentScan();
 }
 
@@ -269,5 +297,6 @@ int quvixSensorWeb::firmwareMinor()
 
 bool quvixSensorWeb::isReachable()
 {
-    return callOr(webSensorApi().quvixIsConnected, badHandle, m_handle) == 1;
+    // A closed handle's number may belong to another sensor by now.
+    return !m_handleClosed && callOr(webSensorApi().quvixIsConnected, badHandle, m_handle) == 1;
 }

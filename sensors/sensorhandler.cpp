@@ -1,5 +1,6 @@
 #include "sensors/sensorhandler.h"
 
+#include "platform/threadhandover.h"
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/discoveryprotocol.h"
@@ -123,7 +124,7 @@ void SensorHandler::stopSensors()
     for (QuvixSensor* sensor : sensors)
         sensor->endLoop();
     for (const QPointer<QThread>& thread : qAsConst(m_loopThreads)) {
-        if (thread && !thread->wait(loopEndLimitMs))
+        if (thread && !ThreadHandOver::wait(thread, loopEndLimitMs))
             qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
     }
     m_loopThreads.clear();
@@ -186,6 +187,7 @@ void SensorHandler::TimeoutCallback()
     emitUnavailable();
     openNewUsbSensor();
     finishScansOfLongGoneSensors();
+    lookForWebSensorsKeepingScans();
 }
 
 QString SensorHandler::readUsbSerial(int handle) const
@@ -272,6 +274,12 @@ void SensorHandler::connectUsbSensor(const QString& serial)
         emit sensorsDetected();
 }
 
+bool SensorHandler::isLongGone(const QuvixSensor* sensor, const QDateTime& now) const
+{
+    const QDateTime gone = sensor->disconnectTime();
+    return gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs;
+}
+
 bool SensorHandler::usbLoopRuns(const QString& serial) const
 {
     for (const QuvixSensor* sensor : m_disconnected) {
@@ -292,9 +300,34 @@ void SensorHandler::finishScansOfLongGoneSensors()
 {
     const QDateTime now = QDateTime::currentDateTime();
     for (QuvixSensor* sensor : qAsConst(m_disconnected)) {
-        const QDateTime gone = sensor->disconnectTime();
-        if (gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs)
+        if (isLongGone(sensor, now))
             sensor->finishCurrentScan();
+    }
+    // A network sensor's part of a scan ends with what it recorded, and a
+    // scan queued behind it, which it would never begin, ends with it.
+    for (QuvixSensor* sensor : qAsConst(m_waiting)) {
+        if (isLongGone(sensor, now)) {
+            sensor->finishCurrentScan();
+            sensor->finishPendingScan();
+        }
+    }
+}
+
+void SensorHandler::lookForWebSensorsKeepingScans()
+{
+    // Discovery may not pass again before the watchdog's delay is over:
+    // while a lost network sensor keeps a scan, it is tried where it is
+    // remembered, as discovery would open it.
+    const QDateTime now = QDateTime::currentDateTime();
+    for (QuvixSensor* sensor : qAsConst(m_waiting)) {
+        // Its loop has ended (a reopen waits for that) and it was lost, not
+        // closed with its scans.
+        if (sensor->thread() != thread() || !sensor->isMeasuring() || isLongGone(sensor, now))
+            continue;
+        const QString url = RememberedNetworkSensors::urlTextOf(sensor->serialNumber());
+        if (!url.isEmpty())
+            openDiscoveredSensor(sensor->serialNumber(), RememberedNetworkSensors::addressTextOfUrl(url),
+                                 QUrl(url));
     }
 }
 
@@ -574,8 +607,7 @@ void SensorHandler::openOnWorker(const QUrl& url, bool remember,
     m_connectionWorkers.emplace_back([this, url, remember, thenOnThisThread] {
         const int result = connectWebSensor(url, remember);
         // Queued after the news connectWebSensor sent, so handled after it.
-        QMetaObject::invokeMethod(
-            this, [result, thenOnThisThread] { thenOnThisThread(result); }, Qt::QueuedConnection);
+        ThreadHandOver::post(this, [result, thenOnThisThread] { thenOnThisThread(result); });
     });
 }
 

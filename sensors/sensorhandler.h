@@ -19,6 +19,7 @@
 #include <thread>
 
 class BaseScan;
+class QDateTime;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
@@ -34,6 +35,8 @@ using DetectedSensor = QPair<QString, QHostAddress>;
 // still point to a lost sensor; so each sensor has one object for the life of
 // the process: a USB sensor's object is kept for its return, a network
 // sensor's object is parked on the waiting list and reopened when it returns.
+// A lost sensor of either kind keeps its scan for the watchdog's delay and
+// goes on with it when it returns within that delay.
 // Polls the USB driver library every second and repeats network discovery
 // every 15 s while network scanning is on. Every sensor loop, connection
 // worker and details read it starts ends before the application object does
@@ -90,7 +93,7 @@ public:
     // A remembered sensor whose answer did not come for this many discovery
     // rounds in a row is opened at its remembered address.
     static constexpr int silentRoundsBeforeDirectOpen = 3;
-    // How long a USB sensor may stay away before its scan is finished.
+    // How long a sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
     // Ends every sensor loop and waits for its thread, finishes every
     // sensor's scan and delivers what the sensors announced, so that the
@@ -154,7 +157,11 @@ private:
     // its loop: a known sensor resumes, a new one is built.
     void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
+    // Whether a lost sensor has been away longer than the watchdog's delay.
+    bool isLongGone(const QuvixSensor* sensor, const QDateTime& now) const;
     void finishScansOfLongGoneSensors();
+    // Tries each lost network sensor that keeps a scan for its return.
+    void lookForWebSensorsKeepingScans();
     // Whether the loop of the disconnected USB sensor of that serial still
     // runs (its object not back on this thread).
     bool usbLoopRuns(const QString& serial) const;

@@ -1,5 +1,6 @@
 #include "sensors/websensordetailsreader.h"
 
+#include "platform/threadhandover.h"
 #include "sensors/ipv4text.h"
 
 #include <algorithm>
@@ -56,8 +57,7 @@ void WebSensorDetailsReader::startReading(const QUrl& url)
     m_reads.push_back({url, std::thread()});
     m_reads.back().worker = std::thread([this, url] {
         const WebSensorDetails details = WebSensorDetails::read(url);
-        QMetaObject::invokeMethod(
-            this, [this, url, details] { readDone(url, details); }, Qt::QueuedConnection);
+        ThreadHandOver::post(this, [this, url, details] { readDone(url, details); });
     });
 }
 

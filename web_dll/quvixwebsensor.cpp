@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <thread>
 
 namespace {
@@ -21,6 +22,13 @@ const char* const data3ShortPath = "quvix_service/data3Short.cgi";
 const char* const dataPath = "quvix_service/data.cgi";
 // The longest path any request appends to the base URL.
 const char* const longestPath = fpgaPulsePath;
+
+std::int64_t steadyMicroseconds()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
 
 const char* dataPathFor(DataEndpoint endpoint)
 {
@@ -198,6 +206,7 @@ bool quvixWebSensor::fetchData()
             : ReplyParser::parseSample(transport.reply(), transport.replyLength(), state, record);
     lastFetchQueued = result == ReplyParser::SampleResult::Queued;
     if (lastFetchQueued) {
+        record.arrivedUs = steadyMicroseconds();
         queue.push_back(record);
         // Woken after the lock is free, so the reader need not wait for it.
         guard.unlock();
@@ -237,16 +246,6 @@ bool quvixWebSensor::isConnected() const
     std::lock_guard<std::mutex> guard(lock);
     return connected;
 }
-
-namespace {
-
-std::int64_t steadyMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-} // namespace
 
 void quvixWebSensor::run()
 {
@@ -428,6 +427,20 @@ int quvixWebSensor::writeSample(const MeasurementRecord& record, double* values)
     return at;
 }
 
+std::int64_t quvixWebSensor::timeSinceLastDelivered(const MeasurementRecord& record) const
+{
+    std::int64_t delta = 0;
+    const bool overflowed = __builtin_sub_overflow(record.timestamp, lastDeliveredTimestamp, &delta);
+    if (!overflowed && delta > 0)
+        return delta;
+    if (overflowed && record.timestamp > lastDeliveredTimestamp)
+        return std::numeric_limits<std::int64_t>::max();
+    // The sensor's clock started again: it restarted in between. Its time
+    // stamps count milliseconds.
+    constexpr std::int64_t microsecondsPerStamp = 1000;
+    return std::max<std::int64_t>((record.arrivedUs - lastDeliveredArrivedUs) / microsecondsPerStamp, 1);
+}
+
 int quvixWebSensor::deliver(double* values, int* count, std::int64_t* timeDelta, double* peakPercent,
                             int* delay, int* remaining)
 {
@@ -454,14 +467,10 @@ int quvixWebSensor::deliver(double* values, int* count, std::int64_t* timeDelta,
         *peakPercent = record.peak * 100.0 / 8192.0;
     if (delay)
         *delay = record.delay;
-    std::int64_t delta = 0;
-    if (hasDeliveredTimestamp && !__builtin_sub_overflow(record.timestamp, lastDeliveredTimestamp, &delta))
-        delta = std::max<std::int64_t>(delta, 0);
-    else
-        delta = 0;
     if (timeDelta)
-        *timeDelta = delta;
+        *timeDelta = hasDeliveredTimestamp ? timeSinceLastDelivered(record) : 0;
     lastDeliveredTimestamp = record.timestamp;
+    lastDeliveredArrivedUs = record.arrivedUs;
     hasDeliveredTimestamp = true;
     const int written = values ? writeSample(record, values) : 0;
     if (count)

@@ -69,7 +69,10 @@ public:
     // `remaining` untouched), 0 when the oldest sample needs more room than
     // that (it stays queued; count says how many doubles it needs), -1 for
     // none on a lost or closing connection. Without `values` the sample is
-    // taken and nothing written.
+    // taken and nothing written. The time delta follows the sensor's clock;
+    // where that clock steps back (the sensor restarted) the host's time
+    // between the two samples' arrivals stands in, at least one step of the
+    // clock, so that no two samples share a time and the gap is kept.
     int deliver(double* values, int* count, std::int64_t* timeDelta, double* peakPercent, int* delay,
                 int* remaining);
 
@@ -108,6 +111,9 @@ private:
     static int writeSample(const MeasurementRecord& record, double* values);
     // The harmonics per frequency that samples are delivered with; callers hold lock.
     void takeSampleLayout(const std::int32_t* selectedHarmonics);
+    // The time from the last delivered sample to `record`, in the sensor's
+    // milliseconds; callers hold lock.
+    std::int64_t timeSinceLastDelivered(const MeasurementRecord& record) const;
 
     // Whether the last fetch brought a new sample; sending thread only.
     bool lastFetchQueued = false;
@@ -127,6 +133,7 @@ private:
     int callersInside = 0;
     bool hasDeliveredTimestamp = false;
     std::int64_t lastDeliveredTimestamp = 0;
+    std::int64_t lastDeliveredArrivedUs = 0;
     std::condition_variable dataChanged; // queue, connected or running changed
     std::condition_variable workerWake;  // running cleared
     std::condition_variable callersLeft;

@@ -21,12 +21,14 @@
 #include <qwt_plot_legenditem.h>
 
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QSettings>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -120,6 +122,15 @@ overviewTab::overviewTab(QWidget* parent)
 
     connectForm();
     m_form->quvixViewArea->setContentsMargins(0, 0, 0, 0);
+
+    // Beside the quantity chooser, in room the row has anyway: the page
+    // keeps its height, so nothing scrolls out of sight when a note shows.
+    m_scanNote = new QLabel(this);
+    m_scanNote->setObjectName(QStringLiteral("scanNote"));
+    m_scanNote->setAccessibleName(QStringLiteral("Scan note"));
+    m_scanNote->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_scanNote->hide();
+    m_form->horizontalLayout_2->insertWidget(2, m_scanNote, 1);
 
     auto* releaseTimer = new QTimer(this);
     connect(releaseTimer, &QTimer::timeout, this, &overviewTab::timeResolveTimer);
@@ -313,8 +324,10 @@ void overviewTab::clearRecords()
 
 void overviewTab::stopRecordedScans()
 {
-    for (QuvixSensor* sensor : m_listenedSensors)
+    for (QuvixSensor* sensor : m_listenedSensors) {
         disconnect(sensor, &QuvixSensor::MonitoringUpdate, this, &overviewTab::dataUpdate);
+        disconnect(sensor, &QuvixSensor::ScanComplete, this, &overviewTab::recordedScanEnded);
+    }
     m_listenedSensors.clear();
     // A scan may have ended and been discarded meanwhile; its guard is null.
     for (OverviewScanRecord* record : m_records)
@@ -328,6 +341,7 @@ void overviewTab::startRecord(QuvixSensor* sensor, BaseScan* scan)
     sensor->queueScan(scan);
     if (!m_listenedSensors.contains(sensor)) {
         connect(sensor, &QuvixSensor::MonitoringUpdate, this, &overviewTab::dataUpdate);
+        connect(sensor, &QuvixSensor::ScanComplete, this, &overviewTab::recordedScanEnded);
         m_listenedSensors.append(sensor);
     }
 
@@ -382,6 +396,7 @@ void overviewTab::scan(bool start)
 
     emit clearSmithDialog();
     clearRecords();
+    clearScanNote();
     m_form->startScanButton->setText(stopText);
     // One kind at a time: both share the records, plot and Smith chart.
     m_form->startTRScanButton->setEnabled(false);
@@ -430,6 +445,7 @@ void overviewTab::timeResolveScan(bool start)
 
     emit clearSmithDialog();
     clearRecords();
+    clearScanNote();
     m_form->startTRScanButton->setText(stopText);
     disableScanButtons(true);
 
@@ -531,6 +547,35 @@ void overviewTab::sensorStopped(bool active)
     Q_UNUSED(active);
     if (m_form->startScanButton->isChecked() && !anyRecordedScanRunning())
         m_form->startScanButton->click();
+}
+
+void overviewTab::recordedScanEnded(BaseScan* scan)
+{
+    // Found through the records' guards: a scan gone by the time a queued
+    // end arrives is in none of them.
+    const bool recorded =
+        std::any_of(m_records.cbegin(), m_records.cend(),
+                    [scan](const OverviewScanRecord* record) { return record->scan == scan; });
+    if (!scan || !recorded)
+        return;
+    QuvixSensor* sensor = scan->sensor;
+    if (sensor && !sensor->isReachable() && !m_sensorsThatLeft.contains(sensor->displayName())) {
+        m_sensorsThatLeft.append(sensor->displayName());
+        m_scanNote->setText(QStringLiteral("%1 left the scan: the sensor is no longer connected.")
+                                .arg(m_sensorsThatLeft.join(QStringLiteral(", "))));
+        // The whole text where many sensors left and the row cuts it.
+        m_scanNote->setToolTip(m_scanNote->text());
+        m_scanNote->show();
+    }
+    sensorStopped(false);
+}
+
+void overviewTab::clearScanNote()
+{
+    m_sensorsThatLeft.clear();
+    m_scanNote->clear();
+    m_scanNote->setToolTip(QString());
+    m_scanNote->hide();
 }
 
 void overviewTab::timeResolveTimer()

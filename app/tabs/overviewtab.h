@@ -5,10 +5,12 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class LiveCurve;
 class QAction;
+class QLabel;
 class QActionGroup;
 class QTimer;
 class QuvixSensor;
@@ -93,6 +95,9 @@ private slots:
     void minPlot();
     void moveLegend(QAction* action);
     void sensorStopped(bool active);
+    // A scan of the records ended: the scan note names its sensor when that
+    // is gone, and once none runs the tab stops.
+    void recordedScanEnded(BaseScan* scan);
     void updateTimer();
     void timeResolveTimer();
 
@@ -109,6 +114,7 @@ private:
     void setUpSmithChart();
     void reportActivity(bool active);
     bool anyRecordedScanRunning() const;
+    void clearScanNote();
     int plottedQuantity() const;
     void followQuantity();
     void fitSmithChart(bool maximised);
@@ -117,6 +123,9 @@ private:
     QList<OverviewScanRecord*> m_records;
     QList<QuvixSensor*> m_listenedSensors;
     QList<quvixDisplayWidget*> m_tiles;
+    // Names the sensors that left the running scans; child of the form.
+    QLabel* m_scanNote = nullptr;
+    QStringList m_sensorsThatLeft;
     int m_colourIndex = 0;
     int m_lineTotal = 0;
     QwtPlotLegendItem* m_legend = nullptr; // owned by the plot

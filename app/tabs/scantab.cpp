@@ -37,6 +37,7 @@
 #include <QButtonGroup>
 #include <QDebug>
 #include <QEvent>
+#include <QFormLayout>
 #include <QGridLayout>
 #include <QIcon>
 #include <QMessageBox>
@@ -411,12 +412,25 @@ void scanTab::checkActivity(bool active)
 
 void scanTab::clearFrequencyControls()
 {
-    qDeleteAll(m_harmonicLabels);
-    qDeleteAll(m_harmonicCombos);
+    // Each label's row goes with it: a form layout keeps the row of a
+    // widget deleted on its own, and the rows would pile up with every
+    // binding of a sensor.
+    for (QLabel* label : qAsConst(m_harmonicLabels)) {
+        const QFormLayout::TakeRowResult row = m_form->left->takeRow(label);
+        delete row.labelItem;
+        delete row.fieldItem;
+        delete label;
+    }
     m_harmonicLabels.clear();
+    for (QComboBox* combo : qAsConst(m_harmonicCombos))
+        spareCombo(combo);
     m_harmonicCombos.clear();
-    delete m_frequencyCombo;
-    m_frequencyCombo = nullptr;
+    m_form->sensorConfigIdentifierLabel->setBuddy(nullptr);
+    if (m_frequencyCombo) {
+        m_form->freqSelectLayout->removeWidget(m_frequencyCombo);
+        spareCombo(m_frequencyCombo);
+        m_frequencyCombo = nullptr;
+    }
     qDeleteAll(m_frequencyButtons->buttons());
     delete m_frequencyButtons;
     m_frequencyButtons = new QButtonGroup(this);
@@ -490,6 +504,26 @@ void scanTab::bindLock(QuvixSensor& sensor)
     m_form->VIAutoLock->setEnabled(sensor.hasRecentFirmware());
 }
 
+QComboBox* scanTab::takeCombo()
+{
+    if (m_spareCombos.isEmpty())
+        return new QComboBox(this);
+    QComboBox* combo = m_spareCombos.takeFirst();
+    combo->setMinimumWidth(0);
+    combo->setMaximumWidth(QWIDGETSIZE_MAX);
+    combo->setEnabled(true);
+    combo->show();
+    return combo;
+}
+
+void scanTab::spareCombo(QComboBox* combo)
+{
+    disconnect(combo, nullptr, this, nullptr);
+    combo->hide();
+    combo->clear();
+    m_spareCombos.append(combo);
+}
+
 void scanTab::buildFrequencyControls(QuvixSensor& sensor)
 {
     const QVector<double>& frequencies = sensor.frequencies();
@@ -503,7 +537,7 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
         }
         for (int i = 0; i < frequencies.size(); ++i) {
             auto* label = new QLabel(frequencyText(frequencies[i]), this);
-            auto* combo = new QComboBox(this);
+            QComboBox* combo = takeCombo();
             combo->setFixedWidth(45);
             for (int n = 0; n <= sensor.availableHarmonics().value(i); ++n)
                 combo->addItem(QString::number(n), n);
@@ -520,7 +554,7 @@ void scanTab::buildFrequencyControls(QuvixSensor& sensor)
         return;
     }
     m_form->sensorConfigIdentifierLabel->setText(QStringLiteral("Frequency"));
-    m_frequencyCombo = new QComboBox(this);
+    m_frequencyCombo = takeCombo();
     m_frequencyCombo->setMaximumWidth(200);
     m_form->freqSelectLayout->addWidget(m_frequencyCombo, 0, Qt::AlignHCenter);
     m_form->sensorConfigIdentifierLabel->setBuddy(m_frequencyCombo);
@@ -924,7 +958,7 @@ void scanTab::startScan()
 
     reportActivity(true);
     sensor->saveSettings();
-    m_startedSensors.append(sensor);
+    noteStartedHere(sensor);
 
     turnCurvesToActiveSensor();
     if (!hasCurvesOf(sensor)) {

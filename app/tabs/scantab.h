@@ -97,6 +97,7 @@ public:
     QGroupBox& harmonicBox() const { return *m_harmonicBox; }
     FrequencyGrid* frequencyGrid() const { return m_frequencyGrid; }
     bool isControlPanelExpanded() const { return m_panelExpanded; }
+    const QList<QuvixSensor*>& startedSensors() const { return m_startedSensors; }
 
 signals:
     void activity(bool active);
@@ -233,6 +234,9 @@ protected:
     void feedLiveCurves(BaseScan& scan);
     void addSmithPoints(BaseScan& scan);
     bool wasStartedHere(const QString& serialNumber) const;
+    // Lets the live views draw the sensor's scans; each sensor is listed
+    // once, however often its scans start here.
+    void noteStartedHere(QuvixSensor* sensor);
     // Each shown meter box is ticked while a curve of the active sensor
     // draws its quantity at the displayed frequency.
     void refreshMeterChecks();
@@ -262,6 +266,7 @@ protected:
     QList<QLabel*> m_harmonicLabels;
     QList<QComboBox*> m_harmonicCombos;
     QComboBox* m_frequencyCombo = nullptr;
+    QList<QComboBox*> m_spareCombos; // hidden, children of the form
     QList<CurveRecord*> m_curveRecords;
     std::vector<std::vector<bool>> m_harmonicFlags;
     int m_displayedFrequency = 0;
@@ -344,6 +349,12 @@ private:
     void applyMeterText(int slot);
     void connectForm();
     void clearFrequencyControls();
+    // The controls' combo boxes are kept for the next binding rather than
+    // deleted: a combo box made under the tab's style sheets leaves entries
+    // in Qt's style sheet caches that its deletion does not take away, and
+    // new ones at every return of a sensor would make the caches grow.
+    QComboBox* takeCombo();
+    void spareCombo(QComboBox* combo);
     void bindRates(QuvixSensor& sensor);
     void bindLock(QuvixSensor& sensor);
     void buildFrequencyControls(QuvixSensor& sensor);

@@ -98,7 +98,7 @@ bool scanTab::startAutoScan(autoStartDialog* dialog)
         return false;
 
     setCurScan(true);
-    m_startedSensors.append(sensor);
+    noteStartedHere(sensor);
 
     std::unique_ptr<BaseScan> scan(createScan());
     scan->setTriggerRecording(dialog->startParameterIndex(), dialog->startThreshold(), dialog->startOver(),

@@ -55,6 +55,12 @@ bool scanTab::wasStartedHere(const QString& serialNumber) const
     return false;
 }
 
+void scanTab::noteStartedHere(QuvixSensor* sensor)
+{
+    if (!m_startedSensors.contains(sensor))
+        m_startedSensors.append(sensor);
+}
+
 void scanTab::addSmithPoints(BaseScan& scan)
 {
     const int frequencies = newestSampleOf(scan).frequencyCount;

@@ -395,7 +395,7 @@ void timeResolvedScanTab::startScan()
     m_smithDialog->addScan(scan);
     setCurrentScan(scan);
     // The live views draw only scans of sensors this tab started.
-    m_startedSensors.append(sensor);
+    noteStartedHere(sensor);
     turnCurvesToActiveSensor();
     if (!hasCurvesOf(sensor))
         curveDisplayControl(true, static_cast<valueType>(0), 0, 0);

@@ -1,9 +1,22 @@
 #include "sim/websensor/websensorserver.h"
 
+#include "sim/websensor/clientthreads.h"
+
 #include <httplib.h>
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define QUVIXSIM_THREAD_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) && !defined(QUVIXSIM_THREAD_SANITIZER)
+#define QUVIXSIM_THREAD_SANITIZER 1
+#endif
+
+#include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 
 namespace quvixsim {
 
@@ -32,6 +45,38 @@ std::string hex(const std::string& bytes)
     return out;
 }
 
+// httplib fills a table of request methods as a server thread parses the
+// first request of the process; every later parse reads it through a check
+// of its own that ThreadSanitizer cannot see, so the threads of the
+// simulators in one process would show as racing on it. Under the sanitizer
+// the first request is served, over loopback, before any simulator serves,
+// on a thread that this one then joins: every later thread follows it.
+void parseFirstRequestBeforeServing()
+{
+#ifdef QUVIXSIM_THREAD_SANITIZER
+    static std::once_flag parsed;
+    std::call_once(parsed, [] {
+        httplib::Server first;
+        first.new_task_queue = [] { return new ClientThreads(1); };
+        first.Get("/", [](const httplib::Request&, httplib::Response&) {});
+        const int port = first.bind_to_any_port("127.0.0.1");
+        if (port <= 0)
+            return;
+        std::atomic<bool> ended{false};
+        std::thread serving([&] {
+            first.listen_after_bind();
+            ended = true;
+        });
+        // A stop before the server runs would be lost.
+        while (!first.is_running() && !ended)
+            std::this_thread::yield();
+        httplib::Client("127.0.0.1", port).Get("/");
+        first.stop();
+        serving.join();
+    });
+#endif
+}
+
 } // namespace
 
 WebSensorServer::WebSensorServer(const WebSensorOptions& sensorOptions)
@@ -56,8 +101,10 @@ void WebSensorServer::installRoutes()
         handle(request, response);
     };
     // A kept-alive connection holds one of the server's threads between its
-    // requests: enough threads for the library's 100 connections at once.
-    server->new_task_queue = [] { return new httplib::ThreadPool(maxClients); };
+    // requests: enough threads for the library's 100 connections at once,
+    // each started as a connection needs it, so that an idle simulator (a
+    // lab runs a hundred of them) keeps only its listening thread.
+    server->new_task_queue = [] { return new ClientThreads(maxClients); };
     server->set_keep_alive_max_count(1000);
     server->set_tcp_nodelay(true);
     server->Get(".*", handler);
@@ -66,6 +113,7 @@ void WebSensorServer::installRoutes()
 
 bool WebSensorServer::start()
 {
+    parseFirstRequestBeforeServing();
     if (options.port == 0)
         boundPort = server->bind_to_any_port(options.address);
     else if (server->bind_to_port(options.address, options.port))
@@ -122,6 +170,16 @@ void WebSensorServer::setFaults(const WebSensorFaults& faults)
 {
     std::lock_guard<std::mutex> guard(mutex);
     activeFaults = faults;
+}
+
+void WebSensorServer::restart(int downMs)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(downMs);
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        restartEnd = end;
+    }
+    sensorState.restartClock(end);
 }
 
 WebSensorFaults WebSensorServer::faults() const
@@ -184,6 +242,12 @@ void WebSensorServer::logSample(std::int64_t timestamp)
 bool WebSensorServer::answerFault(const std::string& method, const std::string& path,
                                   httplib::Response& response)
 {
+    std::chrono::steady_clock::time_point upAgain;
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        upAgain = restartEnd;
+    }
+    std::this_thread::sleep_until(upAgain);
     const WebSensorFaults f = faults();
     if (f.replyDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(f.replyDelayMs));

@@ -3,6 +3,7 @@
 #include "sim/websensor/websensoroptions.h"
 #include "sim/websensor/websensorstate.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <fstream>
@@ -54,6 +55,10 @@ public:
     void wait();
 
     WebSensorState& state() { return sensorState; }
+    // The sensor restarts: for `downMs` it answers nothing (a request waits,
+    // as one sent to a sensor that is booting does), then it serves again
+    // with its clock started anew; its settings stay.
+    void restart(int downMs);
     void setFaults(const WebSensorFaults& faults);
     WebSensorFaults faults() const;
 
@@ -91,6 +96,7 @@ private:
     std::int64_t servedCount = 0;
     int sampleReplies = 0;
     bool stopped = false;
+    std::chrono::steady_clock::time_point restartEnd;
 };
 
 } // namespace quvixsim

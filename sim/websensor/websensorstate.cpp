@@ -175,9 +175,13 @@ bool WebSensorState::applyData3(const std::string& body)
 
 std::int64_t WebSensorState::currentTimestampLocked()
 {
-    const std::int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
-            .count();
+    const auto now = std::chrono::steady_clock::now();
+    if (restartAt && now >= *restartAt) {
+        anchorTimestamp = powerUpTimestamp;
+        anchorElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*restartAt - start).count();
+        restartAt.reset();
+    }
+    const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     return anchorTimestamp + (elapsed - anchorElapsedMs) / refresh * refresh;
 }
 
@@ -269,6 +273,12 @@ void WebSensorState::jumpTimestamps(std::int64_t milliseconds)
 {
     std::lock_guard<std::mutex> guard(mutex);
     anchorTimestamp += milliseconds;
+}
+
+void WebSensorState::restartClock(std::chrono::steady_clock::time_point at)
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    restartAt = at;
 }
 
 int WebSensorState::refreshMs() const

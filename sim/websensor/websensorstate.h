@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -61,6 +62,9 @@ public:
     void forceSelection(const std::vector<int>& harmonics);
     // Moves the sensor's clock forward, as after a long pause.
     void jumpTimestamps(std::int64_t milliseconds);
+    // Starts the sensor's clock again at `at`, as a restart of the sensor
+    // does: from then on the time stamps run as after power-up.
+    void restartClock(std::chrono::steady_clock::time_point at);
     int refreshMs() const;
     std::vector<int> selectedHarmonics() const;
     std::string signalLock() const;
@@ -87,9 +91,12 @@ private:
     PulseMonitorState pulseState;
     // Time stamps advance in whole refresh periods from an anchor that moves
     // whenever the refresh rate changes, so they never run backwards.
-    std::int64_t anchorTimestamp = 1000;
+    static constexpr std::int64_t powerUpTimestamp = 1000;
+    std::int64_t anchorTimestamp = powerUpTimestamp;
     std::int64_t anchorElapsedMs = 0;
     std::int64_t firstTimestamp = -1;
+    // When the clock starts again; until then the old one runs on.
+    std::optional<std::chrono::steady_clock::time_point> restartAt;
 };
 
 } // namespace quvixsim

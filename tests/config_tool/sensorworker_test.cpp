@@ -5,6 +5,7 @@
 
 #include "platform/namedmutex.h"
 #include "platform/pause.h"
+#include "platform/threadhandover.h"
 #include "sensorworker.h"
 #include "simulatedsensors.h"
 #include "usb_comm_device.h"
@@ -70,15 +71,15 @@ protected:
     {
         if (!thread.isRunning())
             return;
-        QMetaObject::invokeMethod(worker, &SensorWorker::stop, Qt::BlockingQueuedConnection);
+        ThreadHandOver::callBlocking(worker, [this] { worker->stop(); });
         thread.quit();
-        thread.wait();
+        ThreadHandOver::wait(&thread);
     }
 
     void send(quint64 generation, const Sensor& edited)
     {
         heard.sent.reset();
-        QMetaObject::invokeMethod(worker, [this, generation, edited] { worker->send(generation, edited); });
+        ThreadHandOver::post(worker, [this, generation, edited] { worker->send(generation, edited); });
     }
 
     std::string lastCommands(size_t count) const
@@ -181,7 +182,7 @@ TEST_F(SensorWorkerTest, AChoiceDropsTheOpenSensorBeforeAnyLaterSend)
     ASSERT_EQ(heard.openedSerial, "QX1");
     const QByteArray before = sensors.memory("a");
     worker->setPollPaused(true);
-    QMetaObject::invokeMethod(worker, [this] { worker->chooseSensor("QX2"); });
+    ThreadHandOver::post(worker, [this] { worker->chooseSensor("QX2"); });
     Sensor edited = heard.record;
     edited.setNetwork(false, 1, 0xC0000263, 0xFFFFFF00, 0xC0000201, 0xC0000201);
     send(*heard.opened, edited);

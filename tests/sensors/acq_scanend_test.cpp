@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QPointer>
 #include <QSemaphore>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -205,7 +204,10 @@ protected:
 TEST_F(ScanEndTest, ScanQueuedWhileTheLoopBuildsItsPassiveScanStarts)
 {
     sensor->holdPassiveScan = true;
-    QSignalSpy started(sensor, &QuvixSensor::ScanStarted);
+    // Queued from the loop's thread: read and written on this one only.
+    QList<BaseScan*> started;
+    QObject receiver;
+    QObject::connect(sensor, &QuvixSensor::ScanStarted, &receiver, [&started](BaseScan* s) { started << s; });
     startLoop();
     ASSERT_TRUE(sensor->loopBuildingPassiveScan.tryAcquire(1, waitLimitMs));
     CWScan* scan = newScan("queued");
@@ -215,9 +217,9 @@ TEST_F(ScanEndTest, ScanQueuedWhileTheLoopBuildsItsPassiveScanStarts)
     ASSERT_TRUE(recording(scan));
     EXPECT_EQ(sensor->currentScan(), scan);
     EXPECT_EQ(sensor->pendingScan(), nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return started.count() >= 1; }, waitLimitMs));
-    EXPECT_EQ(started.count(), 1);
-    EXPECT_EQ(started.at(0).at(0).value<BaseScan*>(), scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !started.isEmpty(); }, waitLimitMs));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(started, QList<BaseScan*>{scan});
     sensor->stopScan();
     expectEndedOnce(scan, "queued");
 }
@@ -340,14 +342,16 @@ TEST_P(EndWhileWaiting, OnlyTheEventThatHappenedIsOnDisk)
     ASSERT_EQ(savedFiles("watch"), 1);
     ASSERT_TRUE(recording(scan, scan->sampleCount(0) + 5));
 
+    // Counted under its address: `scan` reads null once the registry has
+    // let the scan go, which it does as soon as it hears of the end.
+    BaseScan* const watched = scan.data();
     ASSERT_NO_FATAL_FAILURE(end(GetParam()));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return completions->count(scan) == 1; }, waitLimitMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, waitLimitMs)) << "the waiting scan is let go";
     QCoreApplication::sendPostedEvents();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(completions->count(watched), 1);
     EXPECT_EQ(savedFiles("watch"), 1);
     EXPECT_EQ(QDir(autosaveDir.path()).entryList({"*.csv"}, QDir::Files).size(), 1);
-    EXPECT_FALSE(ScanHandler::getInstance()->keptScans().contains(scan));
-    EXPECT_TRUE(scan.isNull()) << "the waiting scan is let go";
+    EXPECT_FALSE(ScanHandler::getInstance()->keptScans().contains(watched));
 }
 
 std::string waitingEndName(const ::testing::TestParamInfo<WaitingEnd>& info)

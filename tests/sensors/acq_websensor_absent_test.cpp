@@ -4,6 +4,7 @@
 #include "scans/cwscan.h"
 #include "sensors/quvixsensorweb.h"
 #include "sensors/sensorlibraries.h"
+#include "support/queuedsignalcount.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,9 @@ TEST_F(WebSensorWithoutConnection, CloseReportsTheDisconnection)
 TEST_F(WebSensorWithoutConnection, LoopOfASensorWithoutFrequenciesEndsWhenTheProbeFails)
 {
     auto* sensor = new quvixSensorWeb(5, QString(), "NET-3", "http://192.0.2.2/");
-    QSignalSpy disconnected(sensor, &QuvixSensor::SensorDisconnected);
+    QueuedSignalCount disconnected(sensor, &QuvixSensor::SensorDisconnected);
     const QPointer<QThread> thread = startLoopThread(sensor);
-    ASSERT_TRUE(disconnected.wait(5000));
+    ASSERT_TRUE(disconnected.waitFor(1));
     EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000)) << "thread not finished";
     EXPECT_EQ(sensor->thread(), QCoreApplication::instance()->thread());
     delete sensor;
@@ -75,10 +76,10 @@ TEST_F(WebSensorWithoutConnection, ClosingEndsTheScanWithOneAnnouncement)
     auto* sensor = new quvixSensorWeb(6, QString(), "NET-4", "http://192.0.2.2/");
     QPointer<BaseScan> scan = new CWScan(sensor, QStringLiteral("closed"), 20);
     sensor->queueScan(scan);
-    QSignalSpy complete(sensor, &QuvixSensor::ScanComplete);
-    QSignalSpy disconnected(sensor, &QuvixSensor::SensorDisconnected);
+    QueuedSignalCount complete(sensor, &QuvixSensor::ScanComplete);
+    QueuedSignalCount disconnected(sensor, &QuvixSensor::SensorDisconnected);
     const QPointer<QThread> thread = startLoopThread(sensor);
-    ASSERT_TRUE(disconnected.wait(30000));
+    ASSERT_TRUE(disconnected.waitFor(1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000));
     sensor->finishCurrentScan();
     EXPECT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 30000)) << "not handed to the scan handler";

@@ -6,12 +6,14 @@
 #include "sensors/quvixsensorweb.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/testenvironment.h"
+#include "support/timeaxis.h"
 
 #include <gtest/gtest.h>
 
 #include <QPointer>
 #include <QThread>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <future>
@@ -51,6 +53,10 @@ protected:
             server->stop();
             EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
         }
+        // Lost, the sensor keeps its scan for a return; the end of the
+        // program finishes it.
+        if (sensor)
+            sensor->finishCurrentScan();
         delete sensor;
         QCoreApplication::sendPostedEvents();
         for (const QPointer<CWScan>& scan : scans)
@@ -118,10 +124,9 @@ TEST_F(NetworkSensorLoopTest, LowSignalModeIsNotOffered)
     EXPECT_EQ(sensor->refreshPulseMonitorMode(), 0);
 }
 
-TEST_F(NetworkSensorLoopTest, StoppedSimulatorEndsTheLoopAndFinishesTheScan)
+TEST_F(NetworkSensorLoopTest, StoppedSimulatorEndsTheLoopAndKeepsTheScanForItsReturn)
 {
     ASSERT_NE(openAndRun(), nullptr);
-    // Handed to the scan handler when the sensor is lost.
     auto* scan = newScan(QStringLiteral("lost"));
     sensor->queueScan(scan);
     ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 3; }, 30000));
@@ -130,9 +135,64 @@ TEST_F(NetworkSensorLoopTest, StoppedSimulatorEndsTheLoopAndFinishesTheScan)
     ASSERT_TRUE(recorder.waitForCount(LoopEvent::Disconnected, 1, 30000));
     EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000)) << "thread not finished";
     EXPECT_EQ(sensor->thread(), QCoreApplication::instance()->thread());
-    EXPECT_TRUE(scan->isFinished());
-    EXPECT_EQ(sensor->currentScan(), nullptr);
+    // As a USB sensor's: the sensor handler ends it if the sensor stays away.
+    EXPECT_FALSE(scan->isFinished());
+    EXPECT_EQ(sensor->currentScan(), scan);
+    EXPECT_TRUE(recorder.eventsOf(LoopEvent::Complete).empty());
     EXPECT_FALSE(sensor->isConnected());
+}
+
+// A scan queued as the user disconnects the sensor ends with the disconnect,
+// as a running one does, and the sensor connected again does not record it.
+TEST_F(NetworkSensorLoopTest, ScanQueuedAsTheUserDisconnectsEndsThen)
+{
+    ASSERT_NE(openAndRun(), nullptr);
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Monitoring, 1));
+    // Ended without a sample, the scan handler lets it go.
+    CWScan* const queued = newScan(QStringLiteral("queued"));
+    const QPointer<CWScan> scan = queued;
+    sensor->queueScan(queued);
+    sensor->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000)) << "thread not finished";
+    EXPECT_TRUE(scan.isNull() || scan->isFinished());
+    EXPECT_EQ(sensor->pendingScan(), nullptr);
+    EXPECT_EQ(sensor->currentScan(), nullptr);
+    const std::vector<LoopEvent> ended = recorder.eventsOf(LoopEvent::Complete);
+    ASSERT_EQ(ended.size(), 1u);
+    EXPECT_EQ(ended.front().scan, queued);
+
+    const std::string url = server->baseUrl();
+    const int handle = webSensorApi().quvixWebOpen(url.c_str());
+    ASSERT_GE(handle, 0);
+    sensor->reopen(handle, QString::fromStdString(url));
+    const size_t updatesBefore = recorder.eventsOf(LoopEvent::Monitoring).size();
+    thread = startLoopThread(sensor);
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Monitoring, updatesBefore + 3));
+    EXPECT_TRUE(scan.isNull() || scan->sampleCount(0) == 0);
+    EXPECT_TRUE(recorder.eventsOf(LoopEvent::Started).empty());
+}
+
+// The sensor restarts while a scan records and its clock starts again: the
+// scan's time axis runs on across the restart, with the gap it took.
+TEST_F(NetworkSensorLoopTest, SensorRestartedDuringAScanKeepsTheTimeAxisAndItsGap)
+{
+    ASSERT_NE(openAndRun(), nullptr);
+    auto* scan = newScan(QStringLiteral("restarted"));
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 10; }, 30000));
+    constexpr int restartMs = 1500;
+    const int beforeRestart = scan->sampleCount(0);
+    server->restart(restartMs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= beforeRestart + 10; }, 30000));
+    sensor->stopScan();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+
+    const double longestStep = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
+    // The sample served last before the restart may have reached the
+    // library a report period before the restart began, and the first one
+    // after it one fetch after its end.
+    EXPECT_GE(longestStep, restartMs / 1000.0);
+    EXPECT_LT(longestStep, restartMs / 1000.0 + 0.5);
 }
 
 TEST_F(NetworkSensorLoopTest, RepeatedTimeStampsBlockNeitherTheScanNorTheSetters)
@@ -228,6 +288,10 @@ protected:
             server->stop();
             EXPECT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 20000));
         }
+        // Lost, the sensor keeps its scan for a return; the end of the
+        // program finishes it.
+        if (sensor)
+            sensor->finishCurrentScan();
         delete sensor;
         QCoreApplication::sendPostedEvents();
         delete scan.data();

@@ -1,6 +1,7 @@
 // Network discovery and connection through the sensor handler, with
 // simulated network sensors answering on the private namespace's test
 // interfaces (192.0.2.2 and 192.0.2.3, port 80, as discovery reaches them).
+#include "scans/basescan.h"
 #include "sensors/discoveryprotocol.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/quvixsensorweb.h"
@@ -10,6 +11,7 @@
 #include "sensors/websensordetailsreader.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
+#include "support/queuedsignalcount.h"
 #include "support/sanitizedbuild.h"
 #include "support/testenvironment.h"
 #include "usbsimcontrol.h"
@@ -245,8 +247,8 @@ TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
             first = sensor;
         EXPECT_EQ(sensor, first) << "visit " << visit;
         EXPECT_EQ(sensor->frequencies().size(), 1) << "visit " << visit;
-        QSignalSpy updates(sensor, &QuvixSensor::MonitoringUpdate);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return updates.count() >= 2; }, 30000)) << "visit " << visit;
+        QueuedSignalCount updates(sensor, &QuvixSensor::MonitoringUpdate);
+        EXPECT_TRUE(updates.waitFor(2)) << "visit " << visit;
 
         sim.reset();
         ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NETSIM-C") == nullptr; }, 30000));

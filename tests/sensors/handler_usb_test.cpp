@@ -7,6 +7,7 @@
 #include "scans/scanhandler.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
+#include "support/queuedsignalcount.h"
 #include "support/testenvironment.h"
 #include "usbsimcontrol.h"
 
@@ -252,13 +253,16 @@ TEST_F(SensorHandlerUsbTest, ScanStoppedWhileTheSensorIsAwayIsNotResumed)
     const int recorded = stopped->sampleCount(0);
     auto* next = new CWScan(sensor, QStringLiteral("next"), 20);
     sensor->queueScan(next);
-    QSignalSpy completed(sensor, &QuvixSensor::ScanComplete);
+    QueuedSignalCount completed(sensor, &QuvixSensor::ScanComplete);
 
     control.setAttached(serial, 1);
     ASSERT_NE(waitForListed(), nullptr);
     ASSERT_TRUE(recording(next));
     EXPECT_TRUE(stopped->isFinished());
     EXPECT_EQ(stopped->sampleCount(0), recorded);
+    // Announced by the returning loop before it started the next scan.
+    ASSERT_TRUE(completed.waitFor(1));
+    QCoreApplication::processEvents();
     EXPECT_EQ(completed.count(), 1);
     EXPECT_TRUE(registered(stopped));
 

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <vector>
 
+#include <QDir>
 #include <QProcess>
 #include <QRegularExpression>
 
@@ -205,6 +208,46 @@ TEST_F(LabNetwork, ServerAnswersLogsAndStopsAfterSamples)
     EXPECT_EQ(log[2].body.size(), 22u);
     EXPECT_EQ(log[2].body.back(), '\0');
     EXPECT_GE(server.servedSamples(), 1);
+}
+
+// The threads of this process.
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A lab runs a hundred simulators: an idle one keeps its listening thread
+// only. Each client held open gets a thread of its own, up to the 110 that
+// the network library's connections need; a client beyond them is served
+// by the thread another one leaves.
+TEST_F(LabNetwork, ServerStartsAThreadPerClientUpToItsLimit)
+{
+    WebSensorOptions o;
+    o.address = "192.0.2.2";
+    o.port = 0;
+    const int before = threadCount();
+    WebSensorServer server(o);
+    ASSERT_TRUE(server.start());
+    // The thread sanitizer's own thread starts with the first one.
+    const int idle = threadCount();
+    EXPECT_LE(idle - before, 2) << "threads of an idle simulator";
+
+    constexpr int limit = 110;
+    std::vector<std::unique_ptr<httplib::Client>> clients;
+    for (int i = 0; i < limit; ++i) {
+        clients.push_back(std::make_unique<httplib::Client>("192.0.2.2", server.port()));
+        clients.back()->set_keep_alive(true);
+        ASSERT_TRUE(clients.back()->Get("/quvix_service/info.cgi")) << "client " << i;
+    }
+    EXPECT_EQ(threadCount() - idle, limit);
+
+    httplib::Client beyond("192.0.2.2", server.port());
+    bool answered = false;
+    std::thread asking([&] { answered = static_cast<bool>(beyond.Get("/quvix_service/info.cgi")); });
+    clients.front()->stop();
+    asking.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(threadCount() - idle, limit) << "no thread beyond the limit";
 }
 
 TEST_F(LabNetwork, ProgramStartsFromTheCommandLineAndAnswersIdentity)

@@ -3,6 +3,8 @@
 // provides), and a settings store in a temporary folder so that no test
 // reads or writes the user's settings.
 
+#include "platform/threadhandover.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -26,6 +28,7 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
 
     QApplication app(argc, argv);
+    ThreadHandOver::installQtHooks();
     QCoreApplication::setOrganizationName("Quorvane");
     QCoreApplication::setApplicationName("Quvix");
     return RUN_ALL_TESTS();

@@ -20,3 +20,13 @@ foreach(target app_overview_sensors_test app_overview_sensors_screenshot)
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
   add_dependencies(${target} quvix3)
 endforeach()
+
+# A simulated network sensor that goes away during an overview scan.
+if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)
+  quvix_add_test(app_overview_network_test
+    SOURCES overview_network_test.cpp
+    LIBS quvix_shell quvix_shell_resources quvix_sim_websensor
+    LABELS network)
+  set_target_properties(app_overview_network_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+  add_dependencies(app_overview_network_test Quvix_web_dll quvix3)
+endif()

@@ -29,9 +29,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -212,6 +214,30 @@ TEST_F(ScanTab, AMeasuringSensorIsBoundWithStartStopAndTheRateSelectorOff)
     EXPECT_FALSE(tab->rateSelector().isEnabled());
     EXPECT_FALSE(tab->form().stopScan->isEnabled());
     usb.setCurrentScan(nullptr);
+}
+
+// A sensor that drops and returns again and again is bound anew at every
+// return, and records again: what the tab keeps for it stays as after its
+// first binding and scan, its combo boxes the very ones (each new one leaves
+// something behind in Qt's style sheet caches).
+TEST_F(ScanTab, ASensorThatDropsAndReturnsLeavesNothingBehind)
+{
+    usb.setMultiFrequency(true);
+    bind(usb);
+    const int rows = tab->form().left->rowCount();
+    ASSERT_EQ(tab->harmonicCombos().size(), 2);
+    const QPointer<QComboBox> firstCombo = tab->harmonicCombos().front();
+    QList<QuvixSensor*> none;
+    for (int visit = 0; visit < 10; ++visit) {
+        tab->form().startScan->click();
+        tab->form().stopScan->click();
+        tab->updateSensorList(none);
+        bind(usb);
+    }
+    EXPECT_EQ(tab->form().left->rowCount(), rows);
+    EXPECT_EQ(tab->harmonicCombos().size(), 2);
+    EXPECT_TRUE(tab->harmonicCombos().contains(firstCombo.data()));
+    EXPECT_EQ(tab->startedSensors(), QList<QuvixSensor*>{&usb});
 }
 
 // The tab records on `usb`, which leaves and comes back; `other` stays
