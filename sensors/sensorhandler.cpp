@@ -4,6 +4,7 @@
 #include "scans/basescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/discoveryprotocol.h"
+#include "sensors/ipv4text.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/quvixsensorweb.h"
 #include "sensors/rememberednetworksensors.h"
@@ -18,6 +19,7 @@
 #include <QUdpSocket>
 #include <QtDebug>
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -98,6 +100,7 @@ SensorHandler::SensorHandler()
     connect(this, &SensorHandler::updateAvailableList, this, &SensorHandler::addNewSensorToList);
     connect(this, &SensorHandler::addNewNetworkSensor, this, &SensorHandler::newWebSensorConnected);
     connect(this, &SensorHandler::closeThread, this, &SensorHandler::removeThread);
+    connect(m_detailsReader, &WebSensorDetailsReader::detailsRead, this, &SensorHandler::openAfterRead);
 
     // While the main window and the scan handler's options still exist.
     if (const QCoreApplication* application = QCoreApplication::instance())
@@ -637,14 +640,69 @@ void SensorHandler::openDiscoveredSensor(const QString& serial, const QString& a
 void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
                                            std::function<void()> thenOnThisThread)
 {
-    m_connectionWorkers.emplace_back([this, serial, url, remember, thenOnThisThread] {
-        const int result = connectWebSensor(url, remember);
-        ThreadHandOver::post(this, [this, serial, result, thenOnThisThread] {
-            if (thenOnThisThread)
-                thenOnThisThread();
-            noteOpenResult(serial, result);
-        });
+    openOnWorker(url, remember, [this, serial, thenOnThisThread](int result) {
+        if (thenOnThisThread)
+            thenOnThisThread();
+        noteOpenResult(serial, result);
     });
+}
+
+void SensorHandler::openOnWorker(const QUrl& url, bool remember,
+                                 std::function<void(int result)> thenOnThisThread)
+{
+    // stopSensors has waited for the workers already.
+    if (m_sensorsStopped)
+        return;
+    m_connectionWorkers.emplace_back([this, url, remember, thenOnThisThread] {
+        const int result = connectWebSensor(url, remember);
+        // Queued after the news connectWebSensor sent, so handled after it.
+        ThreadHandOver::post(this, [result, thenOnThisThread] { thenOnThisThread(result); });
+    });
+}
+
+void SensorHandler::connectWebSensorOnWorker(const QUrl& url)
+{
+    // The network library opens an address for one user at a time: the open
+    // would fail as busy while a details read holds the address.
+    if (m_detailsReader->makeWayForOpen(url)) {
+        if (!m_opensAfterRead.contains(url))
+            m_opensAfterRead.append(url);
+        return;
+    }
+    // Remembered only once taken on: a sensor connected already keeps the
+    // address it is remembered under.
+    openOnWorker(url, false, [this, url](int result) { userOpenEnded(url, result); });
+}
+
+void SensorHandler::openAfterRead(const QUrl& readUrl)
+{
+    const QList<QUrl> waiting = m_opensAfterRead;
+    for (const QUrl& url : waiting) {
+        if (isSameSensorAddress(url, readUrl)) {
+            m_opensAfterRead.removeAll(url);
+            connectWebSensorOnWorker(url);
+        }
+    }
+}
+
+void SensorHandler::userOpenEnded(const QUrl& url, int result)
+{
+    // newWebSensorConnected has run: it took the handle on, with a sensor
+    // object at this address, or closed it again as that of a sensor
+    // connected already, or as the sensors stopped.
+    int outcome = result;
+    if (result >= 0) {
+        const QString urlText = url.toString();
+        const auto takenOn =
+            std::find_if(m_network.cbegin(), m_network.cend(), [&](const QuvixSensor* sensor) {
+                return sensor->handle() == result && sensor->address() == urlText;
+            });
+        if (takenOn != m_network.cend())
+            RememberedNetworkSensors::remember((*takenOn)->serialNumber(), urlText);
+        else
+            outcome = m_sensorsStopped ? WebSensorApi::cannotConnect : WebSensorApi::alreadyOpen;
+    }
+    emit webSensorConnectEnded(url, outcome);
 }
 
 void SensorHandler::noteOpenResult(const QString& serial, int result)

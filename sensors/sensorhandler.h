@@ -69,6 +69,11 @@ public:
     // Opens every remembered network sensor not connected now, each on a
     // connection worker of its own.
     void connectRememberedSensors();
+    // Opens the network sensor at `url` for the user on a connection worker,
+    // once a details read of that address under way has ended; the sensor
+    // is remembered under its serial once it is taken on. The result comes
+    // through webSensorConnectEnded.
+    void connectWebSensorOnWorker(const QUrl& url);
     // Disconnects a USB sensor at the user's request: its scan ends, and it
     // stays disconnected, though plugged in, until connectUsbSensor or until
     // it is unplugged (plugged in again, it connects as any arrival).
@@ -119,6 +124,12 @@ signals:
     void closeThread(QString threadId);
     // The list of sensorsWithoutConnection changed.
     void sensorsWithoutConnectionChanged(QStringList serials);
+    // The end of an open connectWebSensorOnWorker started, once the handler
+    // has handled its news: the handle the sensor is connected with, or the
+    // negative code of the network library; WebSensorApi::alreadyOpen also
+    // when the sensor was connected already (at another spelling of its
+    // address, or on USB).
+    void webSensorConnectEnded(QUrl url, int result);
 
 private slots:
     void TimeoutCallback();
@@ -190,6 +201,14 @@ private:
     // Opens a remembered sensor on a connection worker and notes the result.
     void openRememberedOnWorker(const QString& serial, const QUrl& url, bool remember,
                                 std::function<void()> thenOnThisThread = {});
+    // Runs connectWebSensor on a connection worker, then, on this thread
+    // once the handler has handled the open's news, hands its result on.
+    // Starts nothing once the sensors have stopped.
+    void openOnWorker(const QUrl& url, bool remember, std::function<void(int result)> thenOnThisThread);
+    // The user's open of `url` has ended with that result.
+    void userOpenEnded(const QUrl& url, int result);
+    // A details read of that address has ended: an open it held up starts.
+    void openAfterRead(const QUrl& readUrl);
     // Keeps sensorsWithoutConnection up to date with an open's result.
     void noteOpenResult(const QString& serial, int result);
 
@@ -221,6 +240,8 @@ private:
     bool m_roundBegun = false;
     QStringList m_unavailable;
     QStringList m_withoutConnection;
+    // Addresses the user asked to open once the details read of each ends.
+    QList<QUrl> m_opensAfterRead;
     std::list<std::thread> m_connectionWorkers;
     QMetaObject::Connection m_discoveryConnection;
     int m_watchdogDelayMs = 10000;

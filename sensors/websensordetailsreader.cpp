@@ -39,14 +39,11 @@ void WebSensorDetailsReader::stop()
     }
 }
 
-void WebSensorDetailsReader::finishReading(const QUrl& url)
+bool WebSensorDetailsReader::makeWayForOpen(const QUrl& url)
 {
     if (isSameSensorAddress(m_next, url))
         m_next.clear();
-    // Its result comes all the same, after the wait.
-    const auto read = readOf(url);
-    if (read != m_reads.end() && read->worker.joinable())
-        read->worker.join();
+    return readOf(url) != m_reads.end();
 }
 
 std::list<WebSensorDetailsReader::Read>::iterator WebSensorDetailsReader::readOf(const QUrl& url)

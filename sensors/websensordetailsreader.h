@@ -30,10 +30,11 @@ public:
     void read(const QUrl& url);
     // Waits for the reads under way and reads nothing more.
     void stop();
-    // Waits for a read of that sensor under way, and drops a wish to read it:
-    // the network library opens an address for one user at a time, so a read
-    // would make a connection to it fail as busy.
-    void finishReading(const QUrl& url);
+    // Makes way for an open of that sensor: drops a wish to read it, and
+    // tells whether a read of it is under way, which the open is to wait for
+    // (its detailsRead): the network library opens an address for one user
+    // at a time, so a read would make the open fail as busy.
+    bool makeWayForOpen(const QUrl& url);
 
 signals:
     // On the GUI thread, once for each read done.

@@ -32,6 +32,7 @@ const QString unavailableText = QStringLiteral("unavailable");
 const QString autoStartKey = QStringLiteral("AutoStart");
 const QColor unavailableBackground(211, 211, 211, 200);
 const QString readingText = QStringLiteral("Reading details...");
+const QString connectingText = QStringLiteral("Connecting...");
 // Column 0 of a network row: the URL text of the address the row stands for,
 // where it is known better than by the host alone (a connected sensor's).
 constexpr int addressRole = Qt::UserRole + 1;
@@ -148,6 +149,8 @@ addNetworkSensorDialog::addNetworkSensorDialog(QWidget* parent)
             &addNetworkSensorDialog::disconnectUSBsensor);
     connect(&m_handler->detailsReader(), &WebSensorDetailsReader::detailsRead, this,
             &addNetworkSensorDialog::showReadDetails);
+    connect(m_handler, &SensorHandler::webSensorConnectEnded, this,
+            &addNetworkSensorDialog::showConnectResult);
 
     dataToRead();
     connect(m_handler, &SensorHandler::sensorsDetected, this, &addNetworkSensorDialog::dataToRead);
@@ -327,6 +330,7 @@ void addNetworkSensorDialog::showNoSensor()
         m_ui->urlEdit->setEnabled(true);
     }
     m_addressOfRow = false;
+    showConnecting();
 }
 
 QString addNetworkSensorDialog::addressShownFor(const QTableWidgetItem& serialItem)
@@ -409,7 +413,9 @@ void addNetworkSensorDialog::showSensorDetails(int row)
             // address that does not answer takes the library's time-outs:
             // the panel says it is reading meanwhile.
             status = notConnectedStatus(QStringLiteral("Not Connected"));
-            if (const std::optional<QUrl> url = typedUrl()) {
+            // A read would hold the address that a Connect under way opens.
+            const std::optional<QUrl> url = typedUrl();
+            if (url && !isConnecting(*url)) {
                 m_readingUrl = *url;
                 status = readingText;
                 m_handler->detailsReader().read(*url);
@@ -421,6 +427,7 @@ void addNetworkSensorDialog::showSensorDetails(int row)
         }
     }
     setInfoTexts(status, serial, texts.firmware, texts.model, texts.fpga, texts.frequencies);
+    showConnecting();
 }
 
 void addNetworkSensorDialog::showReadDetails(const QUrl& url, const WebSensorDetails& details)
@@ -436,6 +443,7 @@ void addNetworkSensorDialog::showReadDetails(const QUrl& url, const WebSensorDet
     setInfoTexts(notConnectedStatus(QStringLiteral("Not Connected")),
                  details.reached ? details.serialNumber : QString(), texts.firmware, texts.model, texts.fpga,
                  texts.frequencies);
+    showConnecting();
 }
 
 addNetworkSensorDialog::SensorTexts addNetworkSensorDialog::textsOf(QuvixSensor* sensor)
@@ -505,6 +513,7 @@ void addNetworkSensorDialog::setUpTypedAddressButton()
     const bool connected = typed && networkSensorAt(*typed);
     m_ui->connectButton->setText(connected ? QStringLiteral("Disconnect") : QStringLiteral("Connect"));
     connect(m_ui->connectButton, &QPushButton::clicked, this, &addNetworkSensorDialog::attemptConnection);
+    showConnecting();
 }
 
 void addNetworkSensorDialog::cutConnectButton()
@@ -533,6 +542,9 @@ void addNetworkSensorDialog::attemptConnection()
         m_ui->statuslabel->setText(connectionResultText(WebSensorApi::cannotConnect));
         return;
     }
+    // Its result is on its way.
+    if (isConnecting(url))
+        return;
     if (QuvixSensor* sensor = networkSensorAt(url)) {
         // Only a button that says so disconnects: a double-click on a row or
         // a stale "Connect" leaves a connected sensor alone.
@@ -551,10 +563,50 @@ void addNetworkSensorDialog::attemptConnection()
 
 void addNetworkSensorDialog::connectToSensor(QUrl url)
 {
-    m_handler->detailsReader().finishReading(url);
-    // The handler's signals rebuild the table before this returns.
-    const int result = connectWebSensor(url, true);
-    m_ui->statuslabel->setText(connectionResultText(result));
+    // An address that does not answer takes the network library's
+    // time-outs: the open runs on a connection worker, and its result comes
+    // to showConnectResult, after the handler's signals have rebuilt the
+    // table for a sensor it took on.
+    m_connectingUrls.append(url);
+    showConnecting();
+    m_handler->connectWebSensorOnWorker(url);
+}
+
+void addNetworkSensorDialog::showConnectResult(const QUrl& url, int result)
+{
+    // Another's open, or one this dialog asked for.
+    const int asked = m_connectingUrls.indexOf(url);
+    if (asked < 0)
+        return;
+    m_connectingUrls.removeAt(asked);
+    // Not told of a sensor the panel has moved on from.
+    if (panelStandsFor(url))
+        m_ui->statuslabel->setText(connectionResultText(result));
+    showConnecting();
+}
+
+bool addNetworkSensorDialog::isConnecting(const QUrl& url) const
+{
+    return std::any_of(m_connectingUrls.cbegin(), m_connectingUrls.cend(),
+                       [&url](const QUrl& connecting) { return isSameSensorAddress(connecting, url); });
+}
+
+void addNetworkSensorDialog::showConnecting()
+{
+    const std::optional<QUrl> shown = typedUrl();
+    const bool connecting = m_ui->urlEdit->isEnabled() && shown && isConnecting(*shown);
+    m_ui->connectButton->setEnabled(!connecting);
+    if (connecting)
+        m_ui->statuslabel->setText(connectingText);
+}
+
+bool addNetworkSensorDialog::panelStandsFor(const QUrl& url) const
+{
+    // The address box of a USB sensor's panel holds no address.
+    if (!m_ui->urlEdit->isEnabled())
+        return false;
+    const std::optional<QUrl> shown = typedUrl();
+    return shown ? isSameSensorAddress(*shown, url) : m_selectedSerial.isEmpty();
 }
 
 void addNetworkSensorDialog::disconnectSensor()

@@ -23,9 +23,9 @@ class Ui_addNetworkSensorDialog;
 // connecting, disconnecting, forgetting and the Auto-Start flag; the panel,
 // the address box and the buttons follow the current row however it moves,
 // and every button acts on the sensor the panel names. While it exists the
-// sensor handler's periodic discovery is paused. GUI thread only; connecting
-// calls the network library synchronously, so the dialog blocks while that
-// exchange runs; an unconnected sensor's details are read off this thread by
+// sensor handler's periodic discovery is paused. GUI thread only; nothing
+// here waits for a sensor: Connect opens on one of the handler's connection
+// workers, and an unconnected sensor's details are read off this thread by
 // the handler's details reader. Owns its form; the handler and its sensors
 // are not owned.
 class addNetworkSensorDialog : public QDialog
@@ -59,6 +59,7 @@ private slots:
     void removeRememberedSensor(QString serial);
     void setUpManualConnect();
     void showReadDetails(const QUrl& url, const WebSensorDetails& details);
+    void showConnectResult(const QUrl& url, int result);
 
 private:
     struct SensorTexts {
@@ -100,6 +101,12 @@ private:
     // Each row of a sensor left without a free connection says so in its
     // tool tip.
     void showWhyNotConnected();
+    bool isConnecting(const QUrl& url) const;
+    // While a Connect to the address the panel stands for runs, the panel
+    // says so, and its button, which would act on that address, is off.
+    void showConnecting();
+    // Whether the panel stands for that address, or for no sensor at all.
+    bool panelStandsFor(const QUrl& url) const;
     // Cuts the button's earlier clicks before it takes a new meaning.
     void cutConnectButton();
     // The typed address as a URL ending with "/", each IPv4 part read as the
@@ -112,6 +119,8 @@ private:
     QString m_selectedSerial;
     // The address whose details the panel waits for; empty when none.
     QUrl m_readingUrl;
+    // The addresses whose Connect from this dialog is under way.
+    QList<QUrl> m_connectingUrls;
     // Whether the address box shows the current row's address, rather than
     // one the user typed.
     bool m_addressOfRow = false;

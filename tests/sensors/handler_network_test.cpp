@@ -8,6 +8,7 @@
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorhandler.h"
 #include "sensors/sensorlibraries.h"
+#include "sensors/websensordetailsreader.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/queuedsignalcount.h"
@@ -466,6 +467,78 @@ TEST_F(SensorHandlerNetworkTest, StoppingWaitsForAnOpenUnderWayAndListsNothingIt
     EXPECT_EQ(attempts.count(), 1) << "the open ended before the stop did";
     EXPECT_GE(attempts.front().front().toInt(), 0);
     EXPECT_TRUE(handler->sensors().isEmpty());
+}
+
+constexpr int slowReplyMs = 200;
+
+// Starts the simulated sensor's server answering every request late, as a
+// slow sensor does; the handler's USB poll, which plays no part, stops.
+bool startSlowly(SimulatedNetworkSensor& sim)
+{
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = slowReplyMs;
+    sim.server.setFaults(slow);
+    SensorHandler::getInstance()->findChild<QTimer*>("pollTimer")->stop();
+    return sim.server.start();
+}
+
+// The user's Connect opens on a connection worker, once a details read of
+// the address under way has ended, and holds up no event meanwhile; the
+// sensor is remembered once taken on. Opened again under another spelling
+// of its address, it is told to be open already and keeps its address.
+TEST_F(SensorHandlerNetworkTest, UserConnectOpensOnAWorkerAndTellsItsResult)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    SimulatedNetworkSensor sim("192.0.2.2", "NETSIM-U");
+    ASSERT_TRUE(startSlowly(sim));
+    SensorHandler* handler = SensorHandler::getInstance();
+    QSignalSpy ended(handler, &SensorHandler::webSensorConnectEnded);
+    const QUrl url("http://192.0.2.2/");
+    const EventLoopStallMeter meter;
+
+    handler->detailsReader().read(url);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
+    handler->connectWebSensorOnWorker(url);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 60000));
+    EXPECT_EQ(ended.front().at(0).toUrl(), url);
+    EXPECT_GE(ended.front().at(1).toInt(), 0) << "found busy by the read";
+    QuvixSensor* const sensor = handler->findSensor("NETSIM-U");
+    ASSERT_NE(sensor, nullptr);
+    EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-U"), "http://192.0.2.2/");
+    // A slow sensor's open takes several of its replies.
+    EXPECT_LT(meter.longestMs(), 4 * slowReplyMs);
+
+    handler->connectWebSensorOnWorker(QUrl("http://192.0.2.2:80/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 60000));
+    EXPECT_EQ(ended.at(1).at(1).toInt(), WebSensorApi::alreadyOpen);
+    EXPECT_EQ(handler->networkSensors(), QList<QuvixSensor*>{sensor});
+    EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-U"), "http://192.0.2.2/");
+    sensor->close();
+}
+
+// Stopped while the user's Connect runs, the handler waits for the open; the
+// sensor it brings in is closed again, neither listed nor remembered.
+TEST_F(SensorHandlerNetworkTest, StoppingWhileAUserConnectRunsKeepsNothingItOpens)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-V");
+    ASSERT_TRUE(startSlowly(sim));
+    SensorHandler* handler = SensorHandler::getInstance();
+    QSignalSpy ended(handler, &SensorHandler::webSensorConnectEnded);
+    handler->connectWebSensorOnWorker(QUrl("http://192.0.2.3/"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
+    handler->stopSensors();
+
+    ASSERT_EQ(ended.count(), 1);
+    EXPECT_LT(ended.front().at(1).toInt(), 0);
+    EXPECT_TRUE(handler->sensors().isEmpty());
+    EXPECT_TRUE(RememberedNetworkSensors::urlTextOf("NETSIM-V").isEmpty());
+    // Its handle was closed: the library opens that address again.
+    const int probe = webSensorApi().quvixWebOpen("http://192.0.2.3/");
+    EXPECT_GE(probe, 0);
+    webSensorApi().quvixClose(probe);
 }
 
 // The socket the handler waits for discovery replies on, null when none.

@@ -254,14 +254,26 @@ protected:
         QTest::keyClicks(urlEdit(), address);
     }
 
-    // Types the address, clicks "Connect" and gives the status shown.
+    // The status once the Connect under way has ended.
+    QString connectResult()
+    {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return text("statuslabel") != connectingText; }, 60000));
+        return text("statuslabel");
+    }
+
+    // Types the address, clicks "Connect" and gives the status it ends with.
     QString connectTo(const QString& address)
     {
         typeAddress(address);
         EXPECT_EQ(connectButton()->text(), "Connect");
         QTest::mouseClick(connectButton(), Qt::LeftButton);
-        return text("statuslabel");
+        return connectResult();
     }
+
+    static inline const QString connectingText = QStringLiteral("Connecting...");
+    // The longest the window may go without turning while a sensor is
+    // opened: far below the time a slow sensor's open takes.
+    static constexpr qint64 heldAtMostMs = 1000;
 
     UsbSimControl control;
     SimulatedNetworkSensor netA{"192.0.2.2", "NET-A"};
@@ -782,7 +794,7 @@ TEST_F(AddNetworkSensorDialogTest, TypingTurnsAnyButtonStateIntoConnect)
     typeAddress("http://192.0.2.3/");
     EXPECT_EQ(connectButton()->text(), "Connect");
     QTest::mouseClick(connectButton(), Qt::LeftButton);
-    EXPECT_EQ(text("statuslabel"), "Connected.");
+    EXPECT_EQ(connectResult(), "Connected.");
     EXPECT_NE(handler->findSensor("NET-A"), nullptr);
     EXPECT_NE(handler->findSensor("NET-B"), nullptr);
 }
@@ -944,6 +956,7 @@ TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
     EXPECT_EQ(urlEdit()->text(), "http://192.0.2.3");
     ASSERT_EQ(connectButton()->text(), "Connect");
     ASSERT_TRUE(press(connectButton()));
+    EXPECT_EQ(connectResult(), "Connected.");
     EXPECT_NE(handler->findSensor("NET-B"), nullptr);
     // The table was rebuilt: no row is current, and nothing names one.
     EXPECT_EQ(table()->currentRow(), -1);
@@ -952,6 +965,7 @@ TEST_F(AddNetworkSensorDialogTest, EveryActionWorksFromTheKeyboardAlone)
     ASSERT_TRUE(tabTo(urlEdit()));
     QTest::keyClicks(urlEdit(), "http://192.0.2.2/");
     QTest::keyClick(urlEdit(), Qt::Key_Return);
+    EXPECT_EQ(connectResult(), "Connected.");
     EXPECT_NE(handler->findSensor("NET-A"), nullptr);
 
     ASSERT_TRUE(reach("NET-B", "Connected"));
@@ -1005,15 +1019,101 @@ TEST_F(AddNetworkSensorDialogTest, DetailsAreReadWithoutHoldingTheWindow)
     EXPECT_EQ(text("frequencies"), "[ 13.56, 27.12 ]");
     EXPECT_LT(gap.longest(), slow.replyDelayMs);
 
-    // Connected while a read of it runs, it is not found busy.
+    // Connected while a read of it runs, it is not found busy: the open
+    // waits for the read, and the window waits for neither.
     ASSERT_TRUE(select(goneSerial, "Not available"));
     netB.server.clearRequests();
     ASSERT_TRUE(select("NET-B", "Reading details..."));
-    ASSERT_TRUE(netB.server.waitForRequests(1, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !netB.server.requests().empty(); }, 20000));
     QTest::mouseClick(connectButton(), Qt::LeftButton);
-    EXPECT_EQ(text("statuslabel"), "Connected.");
+    EXPECT_EQ(text("statuslabel"), connectingText);
+    EXPECT_EQ(connectResult(), "Connected.");
     EXPECT_NE(handler->findSensor("NET-B"), nullptr);
+    EXPECT_LT(gap.longest(), slow.replyDelayMs);
 }
+
+// Closed while a Connect runs, the hub holds nothing up: the open goes on
+// without it, and the sensor connects and is remembered as from the hub.
+TEST_F(AddNetworkSensorDialogTest, ClosingTheHubWhileAConnectRunsLeavesTheOpenToGoOn)
+{
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = 600;
+    netB.server.setFaults(slow);
+    open();
+    typeAddress("http://192.0.2.3/");
+    QTest::mouseClick(connectButton(), Qt::LeftButton);
+    ASSERT_EQ(text("statuslabel"), connectingText);
+    const EventLoopGap gap;
+    QTest::mouseClick(widget<QPushButton>("okButton"), Qt::LeftButton);
+    dialog.reset();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NET-B") != nullptr; }, 60000));
+    EXPECT_EQ(rememberedUrlOf("NET-B"), "http://192.0.2.3/");
+    EXPECT_LT(gap.longest(), heldAtMostMs);
+}
+
+} // namespace
+
+namespace {
+
+struct ConnectCase {
+    const char* address;
+    // Of the simulated sensor at 192.0.2.3.
+    int replyDelayMs;
+    Qt::Key pressed; // in the address box; Qt::Key_unknown: the button clicked
+    const char* result;
+    const char* connectedSerial; // null: none
+};
+
+void PrintTo(const ConnectCase& c, std::ostream* out)
+{
+    *out << c.address << " -> " << c.result;
+}
+
+class HubConnectTest : public AddNetworkSensorDialogTest, public ::testing::WithParamInterface<ConnectCase>
+{
+};
+
+// Connect holds no window however long the address takes to answer: the
+// panel says it connects and the button is off meanwhile (Return starts no
+// second open), then the status tells the result.
+TEST_P(HubConnectTest, ConnectsWithoutHoldingTheWindow)
+{
+    const ConnectCase& c = GetParam();
+    quvixsim::WebSensorFaults faults;
+    faults.replyDelayMs = c.replyDelayMs;
+    netB.server.setFaults(faults);
+    open();
+    const EventLoopGap gap;
+    typeAddress(QString::fromLatin1(c.address));
+    if (c.pressed == Qt::Key_unknown)
+        QTest::mouseClick(connectButton(), Qt::LeftButton);
+    else
+        QTest::keyClick(urlEdit(), c.pressed);
+    EXPECT_EQ(text("statuslabel"), connectingText);
+    EXPECT_FALSE(connectButton()->isEnabled());
+    QTest::keyClick(urlEdit(), Qt::Key_Return);
+
+    EXPECT_EQ(connectResult(), c.result);
+    EXPECT_LT(gap.longest(), heldAtMostMs);
+    if (c.connectedSerial) {
+        EXPECT_NE(handler->findSensor(QString::fromLatin1(c.connectedSerial)), nullptr);
+        EXPECT_EQ(rememberedUrlOf(QString::fromLatin1(c.connectedSerial)), QString::fromLatin1(c.address));
+    } else {
+        EXPECT_TRUE(handler->networkSensors().isEmpty());
+        EXPECT_TRUE(connectButton()->isEnabled());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Addresses, HubConnectTest,
+                         ::testing::Values(ConnectCase{"http://192.0.2.3/", 600, Qt::Key_unknown,
+                                                       "Connected.", "NET-B"},
+                                           // No host has that address.
+                                           ConnectCase{"http://192.0.2.9/", 0, Qt::Key_Return,
+                                                       "Unable to connect, check network.", nullptr}));
+
+} // namespace
+
+namespace {
 
 // A second device answering with a connected sensor's serial does not take
 // that sensor's row: the sensor is listed at the address it is connected at,
