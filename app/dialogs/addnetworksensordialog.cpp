@@ -314,6 +314,12 @@ void addNetworkSensorDialog::sensorSelected(int row, int /*column*/)
     showSensorDetails(row);
 }
 
+bool addNetworkSensorDialog::currentRowIsDisconnectedUsb() const
+{
+    const QTableWidgetItem* kindItem = m_ui->sensorTable->item(m_ui->sensorTable->currentRow(), 1);
+    return kindItem && kindItem->text() == disconnectedLocalText;
+}
+
 void addNetworkSensorDialog::showNoSensor()
 {
     m_selectedSerial.clear();
@@ -528,9 +534,13 @@ std::optional<QUrl> addNetworkSensorDialog::typedUrl() const
 
 void addNetworkSensorDialog::attemptConnection()
 {
-    // A USB row (its address box reads "Connected by USB") has no address.
-    if (!m_ui->urlEdit->isEnabled())
+    // A USB row has no address: one the user disconnected connects as its
+    // button does, a connected one stays as it is.
+    if (!m_ui->urlEdit->isEnabled()) {
+        if (currentRowIsDisconnectedUsb())
+            connectUsbSensor();
         return;
+    }
     const std::optional<QUrl> typed = typedUrl();
     if (!typed) {
         m_ui->statuslabel->setText(invalidAddressText());

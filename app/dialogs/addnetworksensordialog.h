@@ -78,6 +78,8 @@ private:
     // No sensor is current: the panel and the buttons name none.
     void showNoSensor();
     void showSensorDetails(int row);
+    // The current row is a USB sensor the user disconnected.
+    bool currentRowIsDisconnectedUsb() const;
     void setInfoTexts(const QString& status, const QString& serial, const QString& firmware,
                       const QString& model, const QString& fpga, const QString& frequencies);
     void appendRow(const QString& serial, const QString& kind);

@@ -657,6 +657,22 @@ TEST_F(AddNetworkSensorDialogTest, UsbSensorTheUserDisconnectedStaysOutUntilConn
     EXPECT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor"; }, 30000));
 }
 
+// Return on the row of a USB sensor the user disconnected connects it, as on
+// a network sensor's row; it did nothing, the row having no address.
+TEST_F(AddNetworkSensorDialogTest, ReturnOnADisconnectedUsbRowConnectsIt)
+{
+    open();
+    activate();
+    ASSERT_TRUE(reach(usbSerial, "Connected Locally"));
+    ASSERT_TRUE(press(widget<QPushButton>("b_disconnectUSB")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return kindOf(usbSerial) == "Local Sensor, disconnected"; }, 30000));
+    ASSERT_TRUE(reach(usbSerial, "Disconnected"));
+
+    QTest::keyClick(table(), Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(usbSerial) != nullptr; }, 30000));
+    EXPECT_TRUE(dialog->isVisible());
+}
+
 // Connect comes while the sensor's loop still waits in the read its
 // disconnection interrupted (a driver's read that blocks): the hub says it
 // connects once that read has ended, and so it does.
