@@ -229,9 +229,9 @@ void MainWindow::saveSelectedScan()
 
 QString MainWindow::askForScanFile(const QString& caption)
 {
-    const QString chosen = ReplaceQuestion::askForSaveFile(this, caption, savePath_, dataFilter, nullptr,
-                                                           &ScanFileNames::savedFiles,
-                                                           QueuedWriteQuestion::writesOf(fileTasks_));
+    const QString chosen = ReplaceQuestion::askForSaveFile(
+        this, caption, ScanFileNames::proposedScanFile(savePath_), dataFilter, nullptr,
+        &ScanFileNames::savedFiles, QueuedWriteQuestion::writesOf(fileTasks_));
     return chosen.isEmpty() ? QString() : ScanFileNames::scanFile(chosen);
 }
 

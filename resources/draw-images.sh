@@ -56,6 +56,8 @@ $im -size 30x22 xc:none -fill 'rgb(150,150,150)' -draw 'roundrectangle 1,4 28,17
 # dialog places its fixed controls over these captions and brackets, so
 # positions here follow the controls' geometry (image x = frame x / 0.7297,
 # image y = (frame y - 51.5) / 0.7297).
+# The brackets under the threshold captions hold the unit labels, which
+# are as wide as their widest unit ("Watts"), so they are drawn wider than that.
 ink='rgb(40,40,40)'
 arrow='rgb(30,70,150)'
 # Text centred on an image point.
@@ -80,7 +82,7 @@ eval "$im -size 1920x1080 xc:white -font DejaVu-Sans \
     -stroke '$ink' -strokewidth 3 \
     -draw 'stroke-dasharray 14 10 line 470,472 798,472 line 957,472 1280,472' \
     -strokewidth 2 -draw 'stroke-dasharray 8 8 line 798,472 798,772 line 957,472 957,772 line 1390,660 1390,772' \
-    -strokewidth 3 $(brackets 690 764 503 550) $(brackets 1005 1064 503 550) \
+    -strokewidth 3 $(brackets 679 775 503 550) $(brackets 987 1082 503 550) \
     -stroke '$arrow' -fill '$arrow' $(span 806 949 335) $(span 400 798 758) $(span 957 1390 758) \
     -draw 'line 1400,668 1640,668' -draw 'polygon 1660,668 1636,658 1636,678' \
     -stroke none -fill black \

@@ -29,6 +29,17 @@ QStringList ScanFileNames::savedFiles(const QString& typed)
     return {datName, companionOf(datName)};
 }
 
+QString ScanFileNames::proposedScanFile(const QString& lastWritten)
+{
+    const QFileInfo file(lastWritten);
+    const QString name = file.fileName();
+    if (name.isEmpty() || lastWritten.endsWith(datEnding, Qt::CaseInsensitive) || file.isDir())
+        return lastWritten;
+    const int ending = name.lastIndexOf(QLatin1Char('.'));
+    const int endingSize = ending > 0 ? name.size() - ending : 0;
+    return lastWritten.left(lastWritten.size() - endingSize) + datEnding;
+}
+
 QString ScanFileNames::exportFile(const QString& typed)
 {
     if (typed.isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.')))

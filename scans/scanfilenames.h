@@ -24,6 +24,12 @@ public:
     // companion.
     static QStringList savedFiles(const QString& typed);
 
+    // The name a scan save proposes after `lastWritten` was saved or
+    // exported: a scan file or a folder as it is, any other file with ".dat"
+    // in place of its ending. An export's own name would give a scan file
+    // whose companion is that export.
+    static QString proposedScanFile(const QString& lastWritten);
+
     // The name a CSV export is written under: ".csv" added when the typed
     // file name has no ending at all (no dot, as Qt's file dialogs judge
     // it); any ending the user gave is kept.

@@ -57,12 +57,15 @@ bool ReplaceQuestion::mayReplace(QWidget* parent, const QString& caption, const 
         if (underWay && underWay(file))
             return agreesToReplace(parent, caption,
                                    QStringLiteral("%1 is being written.\nDo you want to replace it?"), file);
-    // Where the dialog asked about a file this save writes, its answer was
-    // for the save: the companion beside it goes with it.
-    if (files.contains(chosen) && isFileOnDisk(chosen))
+    // The dialog asked about the chosen file. Where that is the file the save
+    // is named after, its answer was for the save: the companion beside it
+    // goes with it. A name that becomes the companion leaves the scan file
+    // unasked.
+    const bool dialogAskedForAll = !files.isEmpty() && files.first() == chosen && isFileOnDisk(chosen);
+    if (dialogAskedForAll)
         return true;
     for (const QString& file : files)
-        if (isFileOnDisk(file))
+        if (file != chosen && isFileOnDisk(file))
             return agreesToReplace(parent, caption,
                                    QStringLiteral("%1 already exists.\nDo you want to replace it?"), file);
     return true;

@@ -22,10 +22,12 @@ public:
     // The files a save writes for the name chosen in the dialog.
     using FilesOf = std::function<QStringList(const QString& chosen)>;
 
-    // True when the save may write `files` for the name `chosen`: none is
-    // being written (`underWay`, when given) and none is on disk but the
-    // chosen one, which the dialog asked about; or the user agrees to
-    // replace the first that is. False when the user declines.
+    // True when the save may write `files` (the file it is named after
+    // first) for the name `chosen`: none is being written (`underWay`, when
+    // given) and none is on disk but the chosen one, which the dialog asked
+    // about, or the chosen one is the first and the dialog's answer covers
+    // the rest; or the user agrees to replace the first that is. False when
+    // the user declines.
     static bool mayReplace(QWidget* parent, const QString& caption, const QString& chosen,
                            const QStringList& files, const WriteUnderWay& underWay);
 

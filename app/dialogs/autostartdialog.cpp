@@ -17,11 +17,13 @@ namespace {
 struct ParameterChoice {
     const char* name;
     int id;
+    const char* unit;
 };
 
 // The quantities a trigger can watch, in list order, with their
-// measured-parameter ids.
-const ParameterChoice parameterChoices[] = {{"Voltage", 0}, {"Current", 1}, {"Power", 5}};
+// measured-parameter ids and the units their thresholds are in.
+const ParameterChoice parameterChoices[] = {
+    {"Voltage", 0, "Volts"}, {"Current", 1, "Amps"}, {"Power", 5, "Watts"}};
 
 constexpr int toolTipMilliseconds = 2000;
 
@@ -45,19 +47,19 @@ void setThresholdRange(QDoubleSpinBox* box, const QString& parameterText)
 
 void setUnitLabel(QLabel* label, int parameterId)
 {
-    switch (parameterId) {
-    case 0:
-        label->setText(QStringLiteral("Volts"));
-        break;
-    case 1:
-        label->setText(QStringLiteral("Amps"));
-        break;
-    case 5:
-        label->setText(QStringLiteral("Watts"));
-        break;
-    default:
-        break;
-    }
+    for (const ParameterChoice& choice : parameterChoices)
+        if (choice.id == parameterId)
+            label->setText(QString::fromLatin1(choice.unit));
+}
+
+// The width that shows every unit whole in the label's font.
+int widestUnitWidth(const QLabel& label)
+{
+    int widest = 0;
+    for (const ParameterChoice& choice : parameterChoices)
+        widest = std::max(widest, label.fontMetrics().horizontalAdvance(QString::fromLatin1(choice.unit)));
+    const QMargins frame = label.contentsMargins();
+    return widest + std::max(0, label.indent()) + 2 * label.margin() + frame.left() + frame.right();
 }
 
 void setUpSecondsBox(QDoubleSpinBox* box, double minimum, double maximum, int decimals)
@@ -115,6 +117,7 @@ autoStartDialog::autoStartDialog(QuvixSensor* sensor, QWidget* parent, bool /*in
     loadSettings();
     setFixedSize(1027, 585);
     widenCutTexts();
+    fitUnitLabels();
     placeListCaptions();
     connect(m_ui->thresholdStop, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
             &autoStartDialog::useDifferentThresholds);
@@ -142,6 +145,19 @@ void autoStartDialog::widenCutTexts()
         if (place.right() >= visibleRight)
             place.moveRight(visibleRight - 1);
         choice->setGeometry(place);
+    }
+}
+
+void autoStartDialog::fitUnitLabels()
+{
+    // Each label was as wide as the unit the form shows first; it takes the
+    // width of the widest unit the lists offer, centred on the picture's
+    // brackets, which are drawn wide enough for it at desktop font sizes.
+    for (QLabel* label : {m_ui->startUnitLabel, m_ui->stopUnitLabel}) {
+        const QRect place = label->geometry();
+        const int width = std::max(place.width(), widestUnitWidth(*label));
+        label->setFixedWidth(width);
+        label->move(place.x() + (place.width() - width) / 2, place.y());
     }
 }
 

@@ -33,6 +33,13 @@ public:
         m_script.append(Step{{true, files, QString()}});
         return *this;
     }
+    // The next question gets what it proposes, as Return in the dialog
+    // gives.
+    ScriptedQuestions& acceptProposed()
+    {
+        m_script.append(Step{{true, {}, QString()}, nullptr, true});
+        return *this;
+    }
     ScriptedQuestions& cancelNext()
     {
         m_script.append(Step{{false, {}, QString()}});
@@ -58,6 +65,8 @@ public:
         if (next.meanwhile)
             next.meanwhile();
         ++m_answered;
+        if (next.takesProposed)
+            return {true, {question.start}, QString()};
         return next.answer;
     }
 
@@ -66,7 +75,8 @@ public:
 private:
     struct Step {
         UserQuestions::Answer answer;
-        std::function<void()> meanwhile;
+        std::function<void()> meanwhile = nullptr;
+        bool takesProposed = false;
     };
     QList<Step> m_script;
     int m_answered = 0;

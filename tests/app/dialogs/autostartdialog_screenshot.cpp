@@ -21,6 +21,10 @@ TEST(AutoStartDialogScreenshot, BothStopModesOverThePicture)
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 20000));
     EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-stop-threshold")).isEmpty());
+    // The widest units in their brackets.
+    dialog.findChild<QComboBox*>(QStringLiteral("startParameter"))->setCurrentText(QStringLiteral("Power"));
+    dialog.findChild<QComboBox*>(QStringLiteral("stopParameter"))->setCurrentText(QStringLiteral("Current"));
+    EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-wide-units")).isEmpty());
     dialog.findChild<QComboBox*>(QStringLiteral("stopCondition"))->setCurrentText(QStringLiteral("Duration"));
     EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-duration")).isEmpty());
 }

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
@@ -100,6 +101,73 @@ TEST_F(AutoStartDialogTest, EveryChoiceShowsItsWholeTextInsideTheDialog)
         EXPECT_TRUE(dialog->rect().contains(place));
     }
 }
+
+struct UnitFitCase {
+    const char* name;
+    const char* locale;
+    // 0: the platform's own font.
+    int pointSize;
+};
+
+class UnitLabels : public AutoStartDialogTest, public ::testing::WithParamInterface<UnitFitCase>
+{
+protected:
+    void SetUp() override
+    {
+        AutoStartDialogTest::SetUp();
+        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam().locale)));
+        if (GetParam().pointSize > 0)
+            QApplication::setFont(QFont(QStringLiteral("Sans Serif"), GetParam().pointSize));
+    }
+    void TearDown() override
+    {
+        QApplication::setFont(m_font);
+        AutoStartDialogTest::TearDown();
+    }
+
+private:
+    const QFont m_font = QApplication::font();
+};
+
+// Every unit either list can choose is shown whole in its label, which
+// stays inside the dialog and covers no other control.
+TEST_P(UnitLabels, ShowEveryUnitWhole)
+{
+    const auto dialog = open();
+    dialog->show();
+    const struct {
+        const char* list;
+        const char* label;
+    } sides[] = {{"startParameter", "startUnitLabel"}, {"stopParameter", "stopUnitLabel"}};
+    for (const auto& side : sides) {
+        auto* list = find<QComboBox>(*dialog, side.list);
+        auto* label = find<QLabel>(*dialog, side.label);
+        for (int position = 0; position < list->count(); ++position) {
+            list->setCurrentIndex(position);
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(side.label), label->text()).toStdString());
+            const QFontMetrics metrics = label->fontMetrics();
+            const int needed = metrics.horizontalAdvance(label->text()) + std::max(0, label->indent());
+            EXPECT_GE(label->contentsRect().width() - 2 * label->margin(), needed);
+            EXPECT_GE(label->contentsRect().height() - 2 * label->margin(), metrics.height());
+            EXPECT_TRUE(
+                dialog->rect().contains(QRect(label->mapTo(dialog.get(), QPoint(0, 0)), label->size())));
+            const auto neighbours =
+                label->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+            for (const QWidget* other : neighbours) {
+                if (other != label && other->isVisibleTo(dialog.get())) {
+                    EXPECT_FALSE(other->geometry().intersects(label->geometry()))
+                        << other->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AutoStartDialog, UnitLabels,
+    ::testing::Values(UnitFitCase{"PlatformFont", "C", 0}, UnitFitCase{"PlatformFontGerman", "de_DE", 0},
+                      UnitFitCase{"DesktopFont", "C", 9}, UnitFitCase{"DesktopFontGerman", "de_DE", 9}),
+    [](const ::testing::TestParamInfo<UnitFitCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AutoStartDialogTest, ParameterChoiceSetsIdUnitAndThresholdRange)
 {

@@ -817,17 +817,23 @@ TEST_F(ScanFilesTest, SaveAndExportAskBeforeReplacingAFileTheDialogDidNotAskAbou
         QString typed;
         QString asked; // the file on disk the question names
         QMessageBox::StandardButton answer;
+        QString chosenOnDisk; // also on disk: the dialog asked about it
     };
     const QList<Case> cases = {
-        {"SaveEndingAdded", true, false, "old", "old.dat", QMessageBox::No},
-        {"SaveCompanion", true, false, "pair.dat", "pair.csv", QMessageBox::Yes},
-        {"ExportEndingAdded", false, false, "report", "report.csv", QMessageBox::No},
-        {"IntervalExportEndingAdded", false, true, "part", "part.csv", QMessageBox::Yes},
+        {"SaveEndingAdded", true, false, "old", "old.dat", QMessageBox::No, {}},
+        {"SaveCompanion", true, false, "pair.dat", "pair.csv", QMessageBox::Yes, {}},
+        // The dialog's question was about the companion; the scan file
+        // beside it is another scan's.
+        {"SaveUnderTheCompanionsName", true, false, "pipe.csv", "pipe.csv.dat", QMessageBox::No, "pipe.csv"},
+        {"ExportEndingAdded", false, false, "report", "report.csv", QMessageBox::No, {}},
+        {"IntervalExportEndingAdded", false, true, "part", "part.csv", QMessageBox::Yes, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        {
-            QFile file(path(c.asked));
+        for (const QString& name : {c.asked, c.chosenOnDisk}) {
+            if (name.isEmpty())
+                continue;
+            QFile file(path(name));
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("kept");
         }
@@ -846,7 +852,39 @@ TEST_F(ScanFilesTest, SaveAndExportAskBeforeReplacingAFileTheDialogDidNotAskAbou
         const bool declined = c.answer == QMessageBox::No;
         EXPECT_EQ(questions.asked.size(), declined ? 2 : 1);
         EXPECT_EQ(lines(path(c.asked)) == QStringList{"kept"}, declined);
+        if (!c.chosenOnDisk.isEmpty()) {
+            EXPECT_EQ(lines(path(c.chosenOnDisk)) == QStringList{"kept"}, declined);
+        }
     }
+}
+
+// After an export the save dialog proposes a scan file, not the export's
+// name; Return there asks before the companion replaces the export, and
+// Return on that question keeps it.
+TEST_F(ScanFilesTest, SaveAfterAnExportProposesAScanFileAndKeepsTheExport)
+{
+    ASSERT_NE(loadAndSelect(writeScan("source.dat")), nullptr);
+    {
+        ScriptedQuestions questions;
+        questions.choose(path("pipe.csv"));
+        form().exportData->click();
+        settle();
+    }
+    const QStringList exported = lines(path("pipe.csv"));
+    ASSERT_FALSE(exported.isEmpty());
+    ScriptedQuestions questions;
+    questions.acceptProposed();
+    MessageBoxAnswers asked({QMessageBox::No});
+    form().saveData->click();
+    settle();
+    ASSERT_FALSE(questions.asked.isEmpty());
+    EXPECT_EQ(questions.asked[0].start, path("pipe.dat"));
+    ASSERT_EQ(asked.seen().size(), 1);
+    EXPECT_EQ(asked.seen()[0].text,
+              QString("%1 already exists.\nDo you want to replace it?").arg(path("pipe.csv")));
+    EXPECT_EQ(asked.seen()[0].defaultButton, QMessageBox::No);
+    EXPECT_EQ(lines(path("pipe.csv")), exported);
+    EXPECT_EQ(QDir(path(".")).entryList({"pipe*"}, QDir::Files), QStringList{"pipe.csv"});
 }
 
 TEST_F(ScanFilesTest, ANewerFileAsksAboutAnUpdateOncePerRun)
