@@ -775,6 +775,7 @@ void BaseScan::startEvent()
     stopPending = false;
     stopMark = 0.0;
     ++eventCount;
+    m_eventStartMs = m_clock();
     {
         std::lock_guard<std::mutex> lock(mutex);
         const double t = dataSets.empty() ? 0.0 : dataSets.front()->lastTime();
@@ -825,6 +826,9 @@ void BaseScan::endEvent()
         emit acquisitionStopped();
         return;
     }
+    // The event's files are those of a completed scan of its own, which ran
+    // from the event's start until now; the recording itself goes on.
+    elapsedAtStop = static_cast<int>(m_clock() - m_eventStartMs);
     QString failure;
     const QString saved =
         autosave(this, autosaveSettings, &failure, &ScanHandler::getInstance()->fileNameClaims());
@@ -835,6 +839,7 @@ void BaseScan::endEvent()
     }
     // Read back (or copied) before the time shift below, as it was recorded.
     BaseScan* event = eventScan(saved);
+    elapsedAtStop = 0;
     {
         std::lock_guard<std::mutex> lock(mutex);
         const double t0 = dataSets.empty() ? 0.0 : dataSets.front()->firstTime();

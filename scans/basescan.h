@@ -291,5 +291,6 @@ private:
 
     Clock m_clock;
     std::atomic<qint64> m_startMs{-1}; // not started
+    qint64 m_eventStartMs = 0;         // the recording event's start (sensor thread)
     qint64 m_storageLimit;
 };

@@ -314,3 +314,44 @@ INSTANTIATE_TEST_SUITE_P(SavedAtItsEndOrAsTheScan, EventEnergy, ::testing::Bool(
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "Continue" : "StopMonitoring");
                          });
+
+// ---- an event's total time ----------------------------------------------------------
+
+namespace {
+
+using EventTotalTime = TriggeredFixture;
+
+} // namespace
+
+// An event saved as it ends is a completed scan of its own: its file says how
+// long it lasted, from its start to its end, as a scan's file says how long
+// the scan ran. The recording itself goes on, not finished.
+TEST_F(EventTotalTime, AnEventsFileSaysHowLongTheEventLasted)
+{
+    ManualClock clock;
+    CWScan scan(&sensor, "auto", 100);
+    scan.setClock(clock.function());
+    scan.start();
+    scan.setAutosaveTarget(dir.path(), "event_<eventNumber>");
+    scan.setTriggerRecording(Voltage, startLevel, true, Voltage, startLevel, false, 1.0, 0.0, 0.0, true, 0,
+                             nullptr);
+    const std::vector<Stretch> trace = {{Quiet, 20}, {Active, 6}, {Quiet, 10}, {Active, 2}, {Quiet, 1}};
+    for (const Stretch& stretch : trace) {
+        for (int i = 0; i < stretch.samples; ++i) {
+            clock.now += 125;
+            runPass(scan, sensor, sampleFor(sensor, 100.0, 20.0, voltage(stretch.level, true)),
+                    eighthOfASecond);
+        }
+    }
+    QCoreApplication::sendPostedEvents();
+
+    // From the first sample past the level to the one back below it.
+    const std::pair<const char*, int> events[] = {{"event_1.dat", 750}, {"event_2.dat", 250}};
+    for (const auto& [file, milliseconds] : events) {
+        std::unique_ptr<BaseScan> reread;
+        ASSERT_NO_THROW(reread = BaseScan::loadDat(dir.filePath(file))) << file;
+        EXPECT_EQ(reread->elapsedAtStop, milliseconds) << file;
+    }
+    EXPECT_FALSE(scan.isFinished());
+    EXPECT_EQ(scan.elapsedAtStop, 0);
+}
