@@ -11,6 +11,7 @@
 #include <QLocale>
 #include <QSettings>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QStyleOptionSpinBox>
 
 #include <algorithm>
@@ -72,6 +73,25 @@ int widestUnitWidth(const QLabel& label)
         widest = std::max(widest, label.fontMetrics().horizontalAdvance(QString::fromLatin1(choice.unit)));
     const QMargins frame = label.contentsMargins();
     return widest + std::max(0, label.indent()) + 2 * label.margin() + frame.left() + frame.right();
+}
+
+// The width that shows every entry of the list whole: the widest entry in
+// the room the style leaves beside the arrow, less the pixel the shown
+// text keeps either side. The list's own size hint measures its entries'
+// ink, which can be a pixel narrower than their advance.
+int listWidth(const QComboBox& list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&list);
+    option.editable = list.isEditable();
+    option.frame = list.hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        list.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list);
+    int widest = 0;
+    for (int entry = 0; entry < list.count(); ++entry)
+        widest = std::max(widest, list.fontMetrics().horizontalAdvance(list.itemText(entry)));
+    return widest + 2 + option.rect.width() - field.width();
 }
 
 // The box's text for `value`, as it shows it.
@@ -181,21 +201,22 @@ autoStartDialog::~autoStartDialog() = default;
 void autoStartDialog::widenCutTexts()
 {
     // The places were measured for a narrower font than this system's: a
-    // choice or a list whose text no longer fits grows to the right, and one
-    // that then passes the dialog's edge moves left by what it passes. A
-    // list is as wide as its widest entry, which it has by now.
+    // choice, a list or the frequency caption whose text no longer fits
+    // grows to the right, and one that then passes the dialog's edge moves
+    // left by what it passes. The lists have their entries by now.
     const int visibleRight = width() - m_ui->imageFrame->x();
-    QList<QWidget*> choices;
+    QList<QPair<QWidget*, int>> texts;
     for (QRadioButton* button : m_ui->imageFrame->findChildren<QRadioButton*>())
-        choices.append(button);
+        texts.append({button, button->sizeHint().width()});
     for (QComboBox* list : m_ui->imageFrame->findChildren<QComboBox*>())
-        choices.append(list);
-    for (QWidget* choice : choices) {
-        QRect place = choice->geometry();
-        place.setWidth(std::max(place.width(), choice->sizeHint().width()));
+        texts.append({list, listWidth(*list)});
+    texts.append({m_ui->label_37, m_ui->label_37->sizeHint().width()});
+    for (const auto& [control, needed] : qAsConst(texts)) {
+        QRect place = control->geometry();
+        place.setWidth(std::max(place.width(), needed));
         if (place.right() >= visibleRight)
             place.moveRight(visibleRight - 1);
-        choice->setGeometry(place);
+        control->setGeometry(place);
     }
 }
 

@@ -139,13 +139,20 @@ private:
     const QFont m_font = QApplication::font();
 };
 
-TEST_P(AtFont, EveryChoiceShowsItsWholeTextInsideTheDialog)
+// Every choice and every caption over the picture shows its whole text
+// inside the dialog.
+TEST_P(AtFont, EveryChoiceAndCaptionShowsItsWholeTextInsideTheDialog)
 {
     const auto dialog = openShown();
-    for (QRadioButton* choice : dialog->findChildren<QRadioButton*>()) {
-        SCOPED_TRACE(choice->objectName().toStdString());
-        EXPECT_GE(choice->width(), choice->sizeHint().width());
-        const QRect place(choice->mapTo(dialog.get(), QPoint(0, 0)), choice->size());
+    QList<QWidget*> texts;
+    for (QRadioButton* choice : dialog->findChildren<QRadioButton*>())
+        texts.append(choice);
+    for (QLabel* caption : find<QFrame>(*dialog, "imageFrame")->findChildren<QLabel*>())
+        texts.append(caption);
+    for (QWidget* text : texts) {
+        SCOPED_TRACE(text->objectName().toStdString());
+        EXPECT_GE(text->width(), text->sizeHint().width());
+        const QRect place(text->mapTo(dialog.get(), QPoint(0, 0)), text->size());
         EXPECT_TRUE(dialog->rect().contains(place));
     }
 }
