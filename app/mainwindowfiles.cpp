@@ -292,7 +292,7 @@ void MainWindow::exportSelectedScanToCSV()
                                                 QString::number(interval->maxValue(), 'g', 6))
                                      : QStringLiteral("Export Data to CSV");
     const QString chosen = ReplaceQuestion::askForSaveFile(
-        this, caption, savePath_, csvFilter, nullptr,
+        this, caption, ScanFileNames::proposedExportFile(savePath_), csvFilter, nullptr,
         [](const QString& name) { return QStringList{ScanFileNames::exportFile(name)}; },
         QueuedWriteQuestion::writesOf(fileTasks_));
     if (chosen.isEmpty())

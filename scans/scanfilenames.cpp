@@ -40,6 +40,13 @@ QString ScanFileNames::proposedScanFile(const QString& lastWritten)
     return lastWritten.left(lastWritten.size() - endingSize) + datEnding;
 }
 
+QString ScanFileNames::proposedExportFile(const QString& lastWritten)
+{
+    if (!lastWritten.endsWith(datEnding, Qt::CaseInsensitive) || QFileInfo(lastWritten).isDir())
+        return lastWritten;
+    return companionOf(lastWritten);
+}
+
 QString ScanFileNames::exportFile(const QString& typed)
 {
     if (typed.isEmpty() || QFileInfo(typed).fileName().contains(QLatin1Char('.')))

@@ -30,6 +30,12 @@ public:
     // whose companion is that export.
     static QString proposedScanFile(const QString& lastWritten);
 
+    // The name a CSV export proposes after `lastWritten` was saved or
+    // exported: a scan file's companion in its place, anything else (an
+    // export, a folder) as it is. The scan file's own name would have the
+    // export written over the scan.
+    static QString proposedExportFile(const QString& lastWritten);
+
     // The name a CSV export is written under: ".csv" added when the typed
     // file name has no ending at all (no dot, as Qt's file dialogs judge
     // it); any ending the user gave is kept.

@@ -10,10 +10,26 @@
 #include <QSpinBox>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 namespace {
 
 const int minimumSetRate = 10;
 const int maximumSetRate = 5000;
+
+const QString millisecondsUnit = QStringLiteral("[ms]");
+const QString secondsUnit = QStringLiteral("[s ]");
+
+// The usual width of a unit label, or the width of its widest unit in the
+// label's font where that needs more: a larger desktop font cut "[ms]".
+void fitUnitLabel(QLabel& label)
+{
+    const QFontMetrics metrics = label.fontMetrics();
+    const int widest =
+        std::max(metrics.horizontalAdvance(millisecondsUnit), metrics.horizontalAdvance(secondsUnit));
+    const QMargins frame = label.contentsMargins();
+    label.setFixedWidth(std::max(30, widest + 2 * label.margin() + frame.left() + frame.right()));
+}
 
 } // namespace
 
@@ -32,13 +48,13 @@ SampleRateWidget::SampleRateWidget(QWidget* parent, bool stacked)
     m_selector->setSizePolicy(QSizePolicy::Fixed, m_selector->sizePolicy().verticalPolicy());
     // A list view of our own, so single rows can be hidden.
     m_selector->setView(new QListView(m_selector));
-    m_selectorUnit->setFixedWidth(30);
+    fitUnitLabel(*m_selectorUnit);
     m_spin->setRange(minimumSetRate, maximumSetRate);
     m_spin->setButtonSymbols(QAbstractSpinBox::NoButtons);
     // Room for the largest rate it takes, whatever the font.
     m_spin->setSizePolicy(QSizePolicy::Fixed, m_spin->sizePolicy().verticalPolicy());
     m_spin->setToolTip(tr("Sample rate must be '%1' in order to enable this input").arg(setEntryText()));
-    m_spinUnit->setFixedWidth(30);
+    fitUnitLabel(*m_spinUnit);
     m_caption->setBuddy(m_selector);
     m_spin->setAccessibleName(tr("Set Sample Rate"));
 
@@ -196,10 +212,10 @@ void SampleRateWidget::selectorTextChanged(const QString& text)
     if (entryRate > 0) {
         m_spin->setEnabled(false);
         m_spinUnit->clear();
-        m_selectorUnit->setText(entryRate < 1000 ? QStringLiteral("[ms]") : QStringLiteral("[s ]"));
+        m_selectorUnit->setText(entryRate < 1000 ? millisecondsUnit : secondsUnit);
     } else if (text == setEntryText()) {
         m_spin->setEnabled(true);
-        m_spinUnit->setText(QStringLiteral("[ms]"));
+        m_spinUnit->setText(millisecondsUnit);
         m_selectorUnit->clear();
     } else {
         m_spin->setEnabled(false);

@@ -7,8 +7,12 @@
 #include "ui_autostartdialog.h"
 
 #include <QLabel>
+#include <QLineEdit>
 #include <QLocale>
 #include <QSettings>
+#include <QStyle>
+#include <QStyleOptionComboBox>
+#include <QStyleOptionSpinBox>
 
 #include <algorithm>
 
@@ -33,16 +37,25 @@ QString rangeToolTip(double minimum, double maximum)
         .arg(QString::number(minimum, 'g', 6), QString::number(maximum, 'g', 6));
 }
 
+struct ThresholdRange {
+    double minimum;
+    double maximum;
+};
+
+ThresholdRange thresholdRange(const QString& parameterText)
+{
+    if (parameterText.contains(QLatin1String("Voltage")))
+        return {0.0, 1e10};
+    if (parameterText.contains(QLatin1String("Power")))
+        return {-100000.0, 1e19};
+    return {-100000.0, 1e10};
+}
+
 void setThresholdRange(QDoubleSpinBox* box, const QString& parameterText)
 {
-    double minimum = -100000.0;
-    double maximum = 1e10;
-    if (parameterText.contains(QLatin1String("Voltage")))
-        minimum = 0.0;
-    else if (parameterText.contains(QLatin1String("Power")))
-        maximum = 1e19;
-    box->setRange(minimum, maximum);
-    box->setToolTip(rangeToolTip(minimum, maximum));
+    const ThresholdRange range = thresholdRange(parameterText);
+    box->setRange(range.minimum, range.maximum);
+    box->setToolTip(rangeToolTip(range.minimum, range.maximum));
 }
 
 void setUnitLabel(QLabel* label, int parameterId)
@@ -60,6 +73,61 @@ int widestUnitWidth(const QLabel& label)
         widest = std::max(widest, label.fontMetrics().horizontalAdvance(QString::fromLatin1(choice.unit)));
     const QMargins frame = label.contentsMargins();
     return widest + std::max(0, label.indent()) + 2 * label.margin() + frame.left() + frame.right();
+}
+
+// The width that shows every entry of the list whole: the widest entry in
+// the room the style leaves beside the arrow, less the pixel the shown
+// text keeps either side. The list's own size hint measures its entries'
+// ink, which can be a pixel narrower than their advance.
+int listWidth(const QComboBox& list)
+{
+    QStyleOptionComboBox option;
+    option.initFrom(&list);
+    option.editable = list.isEditable();
+    option.frame = list.hasFrame();
+    option.subControls = QStyle::SC_All;
+    const QRect field =
+        list.style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, &list);
+    int widest = 0;
+    for (int entry = 0; entry < list.count(); ++entry)
+        widest = std::max(widest, list.fontMetrics().horizontalAdvance(list.itemText(entry)));
+    return widest + 2 + option.rect.width() - field.width();
+}
+
+// The box's text for `value`, as it shows it.
+QString numberText(const QDoubleSpinBox& box, double value)
+{
+    QLocale locale = box.locale();
+    if (!box.isGroupSeparatorShown())
+        locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return box.prefix() + locale.toString(value, 'f', box.decimals()) + box.suffix();
+}
+
+// The width that shows every number from `minimum` to `maximum` whole in
+// the box: the room its edit needs for the wider end, in the box's frame
+// as the toolkit sizes a spin box around its edit.
+int numberFieldWidth(const QDoubleSpinBox& box, double minimum, double maximum)
+{
+    const auto* edit = box.findChild<const QLineEdit*>();
+    if (edit == nullptr)
+        return box.width();
+    // QLineEdit keeps two pixels either side of its text and one for the
+    // cursor after it.
+    const QMargins margins = edit->textMargins();
+    int widest = 0;
+    for (const double end : {minimum, maximum})
+        widest = std::max(widest, edit->fontMetrics().horizontalAdvance(numberText(box, end)) + 1 + 2 * 2 +
+                                      margins.left() + margins.right());
+    QStyleOptionSpinBox option;
+    option.initFrom(&box);
+    option.frame = box.hasFrame();
+    option.buttonSymbols = box.buttonSymbols();
+    option.subControls = QStyle::SC_SpinBoxFrame | QStyle::SC_SpinBoxEditField;
+    if (box.buttonSymbols() != QAbstractSpinBox::NoButtons)
+        option.subControls |= QStyle::SC_SpinBoxUp | QStyle::SC_SpinBoxDown;
+    return box.style()
+        ->sizeFromContents(QStyle::CT_SpinBox, &option, QSize(widest, box.height()), &box)
+        .width();
 }
 
 void setUpSecondsBox(QDoubleSpinBox* box, double minimum, double maximum, int decimals)
@@ -117,6 +185,7 @@ autoStartDialog::autoStartDialog(QuvixSensor* sensor, QWidget* parent, bool /*in
     loadSettings();
     setFixedSize(1027, 585);
     widenCutTexts();
+    fitNumberFields();
     fitUnitLabels();
     placeListCaptions();
     connect(m_ui->thresholdStop, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this,
@@ -132,20 +201,62 @@ autoStartDialog::~autoStartDialog() = default;
 void autoStartDialog::widenCutTexts()
 {
     // The places were measured for a narrower font than this system's: a
-    // choice whose text no longer fits grows to the right, and one that then
-    // passes the dialog's edge moves left by what it passes.
+    // choice, a list or the frequency caption whose text no longer fits
+    // grows to the right, and one that then passes the dialog's edge moves
+    // left by what it passes. The lists have their entries by now.
     const int visibleRight = width() - m_ui->imageFrame->x();
-    QList<QWidget*> choices;
+    QList<QPair<QWidget*, int>> texts;
     for (QRadioButton* button : m_ui->imageFrame->findChildren<QRadioButton*>())
-        choices.append(button);
-    choices.append(m_ui->stopCondition);
-    for (QWidget* choice : choices) {
-        QRect place = choice->geometry();
-        place.setWidth(std::max(place.width(), choice->sizeHint().width()));
+        texts.append({button, button->sizeHint().width()});
+    for (QComboBox* list : m_ui->imageFrame->findChildren<QComboBox*>())
+        texts.append({list, listWidth(*list)});
+    texts.append({m_ui->label_37, m_ui->label_37->sizeHint().width()});
+    for (const auto& [control, needed] : qAsConst(texts)) {
+        QRect place = control->geometry();
+        place.setWidth(std::max(place.width(), needed));
         if (place.right() >= visibleRight)
             place.moveRight(visibleRight - 1);
-        choice->setGeometry(place);
+        control->setGeometry(place);
     }
+}
+
+void autoStartDialog::fitNumberFields()
+{
+    // Each field is as wide as the widest number it takes, a threshold
+    // whichever parameter it is in, so that choosing one moves nothing. A
+    // threshold grows away from the mirror button between the two, and its
+    // parameter list, further out on the same line, makes way; the seconds
+    // fields grow to the right.
+    const auto widen = [](QDoubleSpinBox* field, int width, bool towardsLeft) {
+        QRect place = field->geometry();
+        if (width <= place.width())
+            return;
+        if (towardsLeft)
+            place.setLeft(place.right() - width + 1);
+        else
+            place.setWidth(width);
+        field->setGeometry(place);
+    };
+    for (QDoubleSpinBox* threshold : {m_ui->thresholdStart, m_ui->thresholdStop}) {
+        int width = 0;
+        for (const ParameterChoice& choice : parameterChoices) {
+            const ThresholdRange range = thresholdRange(QString::fromLatin1(choice.name));
+            width = std::max(width, numberFieldWidth(*threshold, range.minimum, range.maximum));
+        }
+        widen(threshold, width, threshold == m_ui->thresholdStart);
+    }
+    for (QDoubleSpinBox* seconds : {m_ui->scanDuration, m_ui->preDuration, m_ui->postDuration})
+        widen(seconds, numberFieldWidth(*seconds, seconds->minimum(), seconds->maximum()), false);
+
+    constexpr int listGap = 8;
+    QComboBox* startList = m_ui->startParameter;
+    const int startListRight = m_ui->thresholdStart->x() - listGap - 1;
+    if (startList->geometry().right() > startListRight)
+        startList->move(startListRight - startList->width() + 1, startList->y());
+    QComboBox* stopList = m_ui->stopParameter;
+    const int stopListLeft = m_ui->thresholdStop->geometry().right() + listGap + 1;
+    if (stopList->x() < stopListLeft)
+        stopList->move(stopListLeft, stopList->y());
 }
 
 void autoStartDialog::fitUnitLabels()

@@ -64,6 +64,7 @@ private slots:
 private:
     void setupControls();
     void widenCutTexts();
+    void fitNumberFields();
     void fitUnitLabels();
     // Captions for the parameter lists and the stop condition list.
     void captionLists();

@@ -258,4 +258,26 @@ TEST(SampleRateWidget, ShowsEveryRateWholeInTheLeastRoom)
     }
 }
 
+// Each unit the labels show beside the list and the spin box is whole at a
+// large desktop font too, as each list entry puts it there.
+TEST(SampleRateWidget, ShowsEveryUnitWholeAtALargeFont)
+{
+    const QFont platformFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 12));
+    {
+        SampleRateWidget widget;
+        widget.show();
+        for (int entry = 0; entry < selector(widget)->count(); ++entry) {
+            selector(widget)->setCurrentIndex(entry);
+            for (const int part : {1, 3}) {
+                const auto* label = qobject_cast<QLabel*>(widget.part(part));
+                EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()) + 2 * label->margin(),
+                          label->contentsRect().width())
+                    << selector(widget)->currentText().toStdString() << ": " << label->text().toStdString();
+            }
+        }
+    }
+    QApplication::setFont(platformFont);
+}
+
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QSettings>
 #include <QTest>
@@ -27,4 +28,22 @@ TEST(AutoStartDialogScreenshot, BothStopModesOverThePicture)
     EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-wide-units")).isEmpty());
     dialog.findChild<QComboBox*>(QStringLiteral("stopCondition"))->setCurrentText(QStringLiteral("Duration"));
     EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-duration")).isEmpty());
+}
+
+// At a large desktop font every list entry, number and unit still shows
+// whole on its place in the picture.
+TEST(AutoStartDialogScreenshot, LargeDesktopFont)
+{
+    QSettings().clear();
+    const QFont platformFont = QApplication::font();
+    QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 12));
+    {
+        FakeSensor sensor({13.56, 2.0}, {3, 1});
+        autoStartDialog dialog(&sensor, nullptr, true);
+        dialog.findChild<QComboBox*>(QStringLiteral("startParameter"))->setCurrentText(QStringLiteral("Current"));
+        dialog.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, 20000));
+        EXPECT_FALSE(screenshot::keep(dialog, QStringLiteral("auto-start-dialog-12pt")).isEmpty());
+    }
+    QApplication::setFont(platformFont);
 }

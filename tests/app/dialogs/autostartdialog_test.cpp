@@ -3,6 +3,8 @@
 
 #include "app/dialogs/autostartdialog.h"
 #include "app/qstringprinter.h"
+#include "support/comboroom.h"
+#include "support/editroom.h"
 #include "support/fakesensor.h"
 
 #include <gtest/gtest.h>
@@ -84,32 +86,17 @@ TEST_F(AutoStartDialogTest, FirstConstructionShowsTheDefaults)
     EXPECT_EQ(dialog->frequencyIndex(), 0);
 }
 
-TEST_F(AutoStartDialogTest, EveryChoiceShowsItsWholeTextInsideTheDialog)
-{
-    const auto dialog = open();
-    dialog->show();
-    QList<QWidget*> choices;
-    for (QRadioButton* button : dialog->findChildren<QRadioButton*>())
-        choices.append(button);
-    auto* stopCondition = find<QComboBox>(*dialog, "stopCondition");
-    stopCondition->setCurrentText(QStringLiteral("Stop Threshold"));
-    choices.append(stopCondition);
-    for (QWidget* choice : choices) {
-        SCOPED_TRACE(choice->objectName().toStdString());
-        EXPECT_GE(choice->width(), choice->sizeHint().width());
-        const QRect place(choice->mapTo(dialog.get(), QPoint(0, 0)), choice->size());
-        EXPECT_TRUE(dialog->rect().contains(place));
-    }
-}
-
-struct UnitFitCase {
+struct FontCase {
     const char* name;
     const char* locale;
     // 0: the platform's own font.
     int pointSize;
 };
 
-class UnitLabels : public AutoStartDialogTest, public ::testing::WithParamInterface<UnitFitCase>
+// The dialog at the platform's font, at the usual desktop font and at a
+// large one, in a decimal-point and a decimal-comma locale: the places over
+// the picture were measured for a narrower font than any of these.
+class AtFont : public AutoStartDialogTest, public ::testing::WithParamInterface<FontCase>
 {
 protected:
     void SetUp() override
@@ -125,16 +112,93 @@ protected:
         AutoStartDialogTest::TearDown();
     }
 
+    // The dialog as shown, in the stop mode that shows the most controls.
+    std::unique_ptr<autoStartDialog> openShown()
+    {
+        auto dialog = open();
+        find<QComboBox>(*dialog, "stopCondition")->setCurrentText(QStringLiteral("Stop Threshold"));
+        dialog->show();
+        return dialog;
+    }
+
+    // Inside the dialog, and over no other control shown beside it.
+    static void expectInsideAndApart(const autoStartDialog& dialog, const QWidget& control)
+    {
+        EXPECT_TRUE(dialog.rect().contains(QRect(control.mapTo(&dialog, QPoint(0, 0)), control.size())));
+        const auto neighbours =
+            control.parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        for (const QWidget* other : neighbours) {
+            if (other != &control && other->isVisibleTo(&dialog)) {
+                EXPECT_FALSE(other->geometry().intersects(control.geometry()))
+                    << other->objectName().toStdString();
+            }
+        }
+    }
+
 private:
     const QFont m_font = QApplication::font();
 };
 
+// Every choice and every caption over the picture shows its whole text
+// inside the dialog.
+TEST_P(AtFont, EveryChoiceAndCaptionShowsItsWholeTextInsideTheDialog)
+{
+    const auto dialog = openShown();
+    QList<QWidget*> texts;
+    for (QRadioButton* choice : dialog->findChildren<QRadioButton*>())
+        texts.append(choice);
+    for (QLabel* caption : find<QFrame>(*dialog, "imageFrame")->findChildren<QLabel*>())
+        texts.append(caption);
+    for (QWidget* text : texts) {
+        SCOPED_TRACE(text->objectName().toStdString());
+        EXPECT_GE(text->width(), text->sizeHint().width());
+        const QRect place(text->mapTo(dialog.get(), QPoint(0, 0)), text->size());
+        EXPECT_TRUE(dialog->rect().contains(place));
+    }
+}
+
+// Every entry of every list shows whole, a frequency with its unit, and the
+// lists stay inside the dialog apart from the other controls.
+TEST_P(AtFont, EveryListEntryShowsWhole)
+{
+    const auto dialog = openShown();
+    for (const QComboBox* list : dialog->findChildren<QComboBox*>()) {
+        SCOPED_TRACE(list->objectName().toStdString());
+        EXPECT_GT(list->count(), 1);
+        EXPECT_EQ(comboroom::cutEntries(*list), QStringList());
+        expectInsideAndApart(*dialog, *list);
+    }
+}
+
+// Every number a field takes shows whole in it: both ends of its range,
+// for every parameter a threshold can be in.
+TEST_P(AtFont, EveryNumberShowsWhole)
+{
+    const auto dialog = openShown();
+    auto* start = find<QComboBox>(*dialog, "startParameter");
+    auto* stop = find<QComboBox>(*dialog, "stopParameter");
+    for (int position = 0; position < start->count(); ++position) {
+        start->setCurrentIndex(position);
+        stop->setCurrentIndex(position);
+        for (QDoubleSpinBox* field : dialog->findChildren<QDoubleSpinBox*>()) {
+            for (const double end : {field->minimum(), field->maximum()}) {
+                field->setValue(end);
+                SCOPED_TRACE(QStringLiteral("%1 %2 in %3 px")
+                                 .arg(field->objectName(), field->text())
+                                 .arg(field->width())
+                                 .toStdString());
+                EXPECT_TRUE(editroom::showsWhole(*field->findChild<QLineEdit*>()));
+            }
+            expectInsideAndApart(*dialog, *field);
+        }
+    }
+}
+
 // Every unit either list can choose is shown whole in its label, which
 // stays inside the dialog and covers no other control.
-TEST_P(UnitLabels, ShowEveryUnitWhole)
+TEST_P(AtFont, ShowEveryUnitWhole)
 {
-    const auto dialog = open();
-    dialog->show();
+    const auto dialog = openShown();
     const struct {
         const char* list;
         const char* label;
@@ -149,25 +213,17 @@ TEST_P(UnitLabels, ShowEveryUnitWhole)
             const int needed = metrics.horizontalAdvance(label->text()) + std::max(0, label->indent());
             EXPECT_GE(label->contentsRect().width() - 2 * label->margin(), needed);
             EXPECT_GE(label->contentsRect().height() - 2 * label->margin(), metrics.height());
-            EXPECT_TRUE(
-                dialog->rect().contains(QRect(label->mapTo(dialog.get(), QPoint(0, 0)), label->size())));
-            const auto neighbours =
-                label->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-            for (const QWidget* other : neighbours) {
-                if (other != label && other->isVisibleTo(dialog.get())) {
-                    EXPECT_FALSE(other->geometry().intersects(label->geometry()))
-                        << other->objectName().toStdString();
-                }
-            }
+            expectInsideAndApart(*dialog, *label);
         }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    AutoStartDialog, UnitLabels,
-    ::testing::Values(UnitFitCase{"PlatformFont", "C", 0}, UnitFitCase{"PlatformFontGerman", "de_DE", 0},
-                      UnitFitCase{"DesktopFont", "C", 9}, UnitFitCase{"DesktopFontGerman", "de_DE", 9}),
-    [](const ::testing::TestParamInfo<UnitFitCase>& info) { return std::string(info.param.name); });
+    AutoStartDialog, AtFont,
+    ::testing::Values(FontCase{"PlatformFont", "C", 0}, FontCase{"PlatformFontGerman", "de_DE", 0},
+                      FontCase{"DesktopFont", "C", 9}, FontCase{"DesktopFontGerman", "de_DE", 9},
+                      FontCase{"LargeFont", "C", 12}, FontCase{"LargeFontGerman", "de_DE", 12}),
+    [](const ::testing::TestParamInfo<FontCase>& info) { return std::string(info.param.name); });
 
 TEST_F(AutoStartDialogTest, ParameterChoiceSetsIdUnitAndThresholdRange)
 {

@@ -887,6 +887,36 @@ TEST_F(ScanFilesTest, SaveAfterAnExportProposesAScanFileAndKeepsTheExport)
     EXPECT_EQ(QDir(path(".")).entryList({"pipe*"}, QDir::Files), QStringList{"pipe.csv"});
 }
 
+// After a save the export dialog proposes the scan file's companion, so
+// Return there never writes the export over the scan file; the interval
+// export alike.
+TEST_F(ScanFilesTest, ExportAfterASaveProposesTheCompanionAndKeepsTheScanFile)
+{
+    ASSERT_NE(loadAndSelect(writeScan("source.dat", 8)), nullptr);
+    const auto contents = [](const QString& name) {
+        QFile file(name);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    for (const bool interval : {false, true}) {
+        SCOPED_TRACE(interval ? "interval" : "whole scan");
+        if (interval)
+            form().DisplayPlot->SelectZone(QRectF(0.5, 0, 1.25, 0));
+        ScriptedQuestions questions;
+        questions.choose(path("pipe.dat"));
+        form().saveData->click();
+        settle();
+        const QByteArray saved = contents(path("pipe.dat"));
+        ASSERT_FALSE(saved.isEmpty());
+        questions.acceptProposed();
+        form().exportData->click();
+        settle();
+        ASSERT_EQ(questions.asked.size(), 2);
+        EXPECT_EQ(questions.asked[1].start, path("pipe.csv"));
+        EXPECT_TRUE(contents(path("pipe.dat")) == saved) << "the scan file was written over";
+        EXPECT_TRUE(lines(path("pipe.csv")).value(0).startsWith("Software :"));
+    }
+}
+
 TEST_F(ScanFilesTest, ANewerFileAsksAboutAnUpdateOncePerRun)
 {
     const QString first = writeScan("newer1.dat", 4, "Quvix 2.9.0");
