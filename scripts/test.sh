@@ -24,6 +24,7 @@ jobs=$(nproc)
 test_jobs=$((jobs + 2))
 total_passed=0
 total_failed=0
+failures=""
 status=0
 
 timed() {   # what, command...: runs the command and says how long it took
@@ -64,6 +65,12 @@ run_ctest() {   # dir, ctest args...
         passed=$((all - failed))
         total_passed=$((total_passed + passed))
         total_failed=$((total_failed + failed))
+    fi
+    # Repeated at the very end: CI keeps only the tail of a long run.
+    if [ "$rc" -ne 0 ]; then
+        failures+="--- $dir"$'\n'
+        failures+=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" | head -40)$'\n'
+        failures+=$(grep -E -A6 ': Failure$|ERROR: (Address|Thread|Leak)Sanitizer|runtime error:' "$log" | head -60)$'\n'
     fi
     rm -f "$log"
     [ "$rc" -eq 0 ] || status=1
@@ -123,5 +130,6 @@ for stage in "${stages[@]}"; do
     esac
 done
 
+[ -z "$failures" ] || printf '=== failed\n%s' "$failures"
 echo "tests: $total_passed passed, $total_failed failed"
 exit "$status"

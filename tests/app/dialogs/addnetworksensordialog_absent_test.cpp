@@ -49,7 +49,8 @@ TEST(AddNetworkSensorDialogWithoutLibrary, ConnectingAndDetailsFailAsUnreachable
     urlEdit->selectAll();
     QTest::keyClicks(urlEdit, "http://192.0.2.2/");
     QTest::mouseClick(connectButton, Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return status->text() != "Connecting..."; }, 20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !status->text().isEmpty() && status->text() != "Connecting..."; }, 20000));
     EXPECT_EQ(status->text(), "Unable to connect, check network.");
     EXPECT_TRUE(SensorHandler::getInstance()->networkSensors().isEmpty());
 }

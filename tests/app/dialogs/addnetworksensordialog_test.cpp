@@ -254,10 +254,17 @@ protected:
         QTest::keyClicks(urlEdit(), address);
     }
 
-    // The status once the Connect under way has ended.
+    // The status once the Connect under way has ended. The sensor's news
+    // rebuilds the table, which clears the panel, a moment before the
+    // result comes from the connection worker: an empty status is no result.
     QString connectResult()
     {
-        EXPECT_TRUE(QTest::qWaitFor([&] { return text("statuslabel") != connectingText; }, 60000));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                const QString status = text("statuslabel");
+                return !status.isEmpty() && status != connectingText;
+            },
+            60000));
         return text("statuslabel");
     }
 
