@@ -69,8 +69,16 @@ protected:
             },
             timeoutMs));
         if (found)
-            m_threads.push_back(found->thread());
+            rememberLoopOf(found);
         return found;
+    }
+
+    // A sensor between two loops is back on this thread for a moment: only
+    // a loop's own thread is one to wait for.
+    void rememberLoopOf(const QuvixSensor* sensor)
+    {
+        if (sensor->thread() != QCoreApplication::instance()->thread())
+            m_threads.push_back(sensor->thread());
     }
 
     // Unplugs the sensor and waits until the handler no longer lists it.
@@ -532,6 +540,7 @@ TEST_P(SensorHandlerUsbReplugTest, SensorBackDuringItsLastReadReturnsOnceThatLoo
     ASSERT_EQ(waitForListed(), sensor);
     EXPECT_TRUE(QTest::qWaitFor([&] { return oldLoop.isNull(); }, waitLimitMs)) << "the old loop goes on";
     EXPECT_TRUE(runsOnItsOwnThread(sensor));
+    rememberLoopOf(sensor);
     if (userDisconnectsFirst) {
         EXPECT_TRUE(registered(scan)) << "the disconnection ends the scan";
         const long long delivered = control.samplesDelivered(serial);
