@@ -707,6 +707,10 @@ void SensorHandler::userOpenEnded(const QUrl& url, int result)
 
 void SensorHandler::noteOpenResult(const QString& serial, int result)
 {
+    // Turned away as its address was in use (the Hub reading its details, or
+    // another open under way): that says nothing of the free connections.
+    if (result == WebSensorApi::alreadyOpen)
+        return;
     const bool refused = result == WebSensorApi::noFreeHandle;
     if (refused == m_withoutConnection.contains(serial))
         return;

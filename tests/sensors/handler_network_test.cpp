@@ -259,6 +259,59 @@ TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
     EXPECT_TRUE(handler->networkSensors().isEmpty());
 }
 
+// Holds every connection of the network library, on distinct base URLs that
+// all reach one simulator polled gently; closes them at its end.
+class EveryConnectionHeld
+{
+public:
+    EveryConnectionHeld()
+        : m_filler(fillerOptions())
+    {
+    }
+    ~EveryConnectionHeld() { releaseAll(); }
+
+    bool take()
+    {
+        if (!m_filler.start())
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            const std::string url =
+                "http://s" + std::to_string(i) + "@192.0.2.2:" + std::to_string(m_filler.port()) + "/";
+            const int handle = webSensorApi().quvixWebOpen(url.c_str());
+            if (handle < 0)
+                return false;
+            m_held.push_back(handle);
+        }
+        return true;
+    }
+
+    void releaseOne()
+    {
+        webSensorApi().quvixClose(m_held.back());
+        m_held.pop_back();
+    }
+
+    void releaseAll()
+    {
+        while (!m_held.empty())
+            releaseOne();
+    }
+
+private:
+    static quvixsim::WebSensorOptions fillerOptions()
+    {
+        quvixsim::WebSensorOptions options;
+        options.address = "192.0.2.2";
+        options.port = 0;
+        options.serial = "FILLER";
+        options.refreshMs = 1000; // a hundred connections, polling gently
+        return options;
+    }
+
+    quvixsim::WebSensorServer m_filler;
+    std::vector<int> m_held;
+};
+
 // With every connection of the network library in use, a remembered sensor
 // that answers is named as left without one, until a connection is free and
 // it connects.
@@ -266,22 +319,8 @@ TEST_F(SensorHandlerNetworkTest, RememberedSensorWithoutAFreeConnectionIsNamedUn
 {
     if (!loadWebSensorLibrary())
         GTEST_SKIP() << "the network sensor library is not built";
-    quvixsim::WebSensorOptions fillerOptions;
-    fillerOptions.address = "192.0.2.2";
-    fillerOptions.port = 0;
-    fillerOptions.serial = "FILLER";
-    fillerOptions.refreshMs = 1000; // a hundred connections, polling gently
-    quvixsim::WebSensorServer filler(fillerOptions);
-    ASSERT_TRUE(filler.start());
-    std::vector<int> held;
-    for (int i = 0; i < 100; ++i) {
-        // Distinct base URLs that all reach the one simulator.
-        const std::string url =
-            "http://s" + std::to_string(i) + "@192.0.2.2:" + std::to_string(filler.port()) + "/";
-        const int handle = webSensorApi().quvixWebOpen(url.c_str());
-        ASSERT_GE(handle, 0) << url;
-        held.push_back(handle);
-    }
+    EveryConnectionHeld connections;
+    ASSERT_TRUE(connections.take());
     RememberedNetworkSensors::remember("NETSIM-H", "http://192.0.2.3/");
     SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-H");
     ASSERT_TRUE(sim.start()) << sim.responder.error();
@@ -296,14 +335,51 @@ TEST_F(SensorHandlerNetworkTest, RememberedSensorWithoutAFreeConnectionIsNamedUn
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(handler->findSensor("NETSIM-H"), nullptr);
 
-    webSensorApi().quvixClose(held.back());
-    held.pop_back();
+    connections.releaseOne();
     handler->scanNetwork();
     EXPECT_NE(waitForListed("NETSIM-H", 30000), nullptr);
     EXPECT_TRUE(handler->sensorsWithoutConnection().isEmpty());
     EXPECT_EQ(changes.count(), 2);
-    for (const int handle : held)
-        webSensorApi().quvixClose(handle);
+}
+
+// The Sensors Hub reads the details of the sensor it shows through the
+// network library, which opens an address for one caller at a time. A
+// discovery open that meets such a read is turned away as the address is in
+// use, which says nothing of the library's connections: the sensor is still
+// named as left without one.
+TEST_F(SensorHandlerNetworkTest, AnOpenTurnedAwayByADetailsReadKeepsTheSensorNamedAsWithoutAConnection)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    EveryConnectionHeld connections;
+    ASSERT_TRUE(connections.take());
+    const QUrl address(QStringLiteral("http://192.0.2.3/"));
+    RememberedNetworkSensors::remember("NETSIM-H", address.toString());
+    SimulatedNetworkSensor sim("192.0.2.3", "NETSIM-H");
+    ASSERT_TRUE(sim.start()) << sim.responder.error();
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    handler->setNetworkScanning(false);
+    handler->scanNetwork();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return handler->sensorsWithoutConnection() == QStringList{"NETSIM-H"}; }, 30000));
+
+    // A slow sensor keeps the read's open under way.
+    quvixsim::WebSensorFaults slow;
+    slow.replyDelayMs = 1000;
+    sim.server.setFaults(slow);
+    sim.server.clearRequests();
+    QueuedSignalCount detailsRead(&handler->detailsReader(), &WebSensorDetailsReader::detailsRead);
+    handler->detailsReader().read(address);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
+
+    // A worker joined at its end has posted the open's result already.
+    QueuedSignalCount opensEnded(handler, &SensorHandler::closeThread);
+    handler->scanNetwork();
+    ASSERT_TRUE(opensEnded.waitFor(1));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(handler->sensorsWithoutConnection(), QStringList{"NETSIM-H"});
+    EXPECT_TRUE(detailsRead.waitFor(1));
 }
 
 TEST_F(SensorHandlerNetworkTest, NetworkScanningOnTwiceDoesNotDoubleThePasses)
@@ -598,8 +674,9 @@ void sendReplies(QUdpSocket* receiver, const std::vector<QByteArray>& serials, c
     const ReplySender sender(*receiver, from);
     for (size_t i = 0; i < serials.size(); ++i) {
         sender.send(serials[i]);
-        if (i % batch == batch - 1 || i + 1 == serials.size())
+        if (i % batch == batch - 1 || i + 1 == serials.size()) {
             EXPECT_TRUE(QTest::qWaitFor(drained, 30000)) << "replies left unread";
+        }
     }
 }
 
