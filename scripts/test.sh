@@ -69,8 +69,9 @@ run_ctest() {   # dir, ctest args...
     # Repeated at the very end: CI keeps only the tail of a long run.
     if [ "$rc" -ne 0 ]; then
         failures+="--- $dir"$'\n'
-        failures+=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" | head -40)$'\n'
-        failures+=$(grep -E -A6 ': Failure$|ERROR: (Address|Thread|Leak)Sanitizer|runtime error:' "$log" | head -60)$'\n'
+        # A timed-out or crashed test has no failure line: grep finds none.
+        failures+=$(sed -n '/The following tests FAILED:/,/^Errors while running CTest/p' "$log" | head -40 || true)$'\n'
+        failures+=$(grep -E -A6 ': Failure$|ERROR: (Address|Thread|Leak)Sanitizer|runtime error:' "$log" | head -60 || true)$'\n'
     fi
     rm -f "$log"
     [ "$rc" -eq 0 ] || status=1
