@@ -36,8 +36,11 @@ QString OpenProblem::text() const
     case Kind::SerialUnfit:
         return QString("Sensor %1 cannot be opened: its serial holds characters this tool cannot use.")
             .arg(serial);
-    case Kind::Unopenable:
-        return QString("Sensor %1 was found but could not be opened.").arg(serial);
+    case Kind::Unopenable: {
+        // A device that cannot be opened cannot give its serial either.
+        const QString found = serial.isEmpty() ? QString("A sensor") : QString("Sensor %1").arg(serial);
+        return found + " was found but could not be opened" + (reason.isEmpty() ? "." : ": " + reason + ".");
+    }
     case Kind::UnreadableInfo:
         return cannotConfigure + QString("its info record (%1 bytes) cannot be read; this tool reads records "
                                          "of %2 to %3 bytes.")

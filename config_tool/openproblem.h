@@ -14,7 +14,7 @@ public:
         InUse,          // another program holds the sensor
         SerialTooLong,  // its serial cannot name its lock
         SerialUnfit,    // its serial holds characters a lock name cannot
-        Unopenable,     // attached and free, but its USB setup failed
+        Unopenable,     // attached, but its USB device or setup failed
         Silent,         // it did not answer (said by SensorWorker::sensorSilent)
         UnreadableInfo, // its info record is too short or too long to read
         UnknownModel,   // its info record names no model this tool knows
@@ -34,6 +34,7 @@ public:
     QString serial;
     int infoFrameSize = 0; // UnreadableInfo: the frame's size, header included
     QString model;         // UnknownModel: the type text the sensor gave
+    QString reason;        // Unopenable: what the system said, when it said anything
 };
 
 Q_DECLARE_METATYPE(OpenProblem)

@@ -154,10 +154,16 @@ std::unique_ptr<quvix2_base> SensorWorker::openChosenOrFirst(const std::vector<S
     }
     qDebug() << "Opening first available Sensor";
     for (const SensorListEntry& entry : list) {
-        // A sensor whose serial could not be read cannot be named or opened.
-        if (entry.serial[0] == '\0')
-            continue;
         OpenProblem refusal;
+        // A sensor whose serial could not be read cannot be named or opened,
+        // but the user is told why it is not shown.
+        if (entry.serial[0] == '\0') {
+            refusal.kind = OpenProblem::Kind::Unopenable;
+            refusal.reason = QString::fromLocal8Bit(entry.problem);
+            if (problem->kind == OpenProblem::Kind::None)
+                *problem = refusal;
+            continue;
+        }
         if (std::unique_ptr<quvix2_base> device = tryOpen(entry, &refusal)) {
             *serial = refusal.serial;
             return device;

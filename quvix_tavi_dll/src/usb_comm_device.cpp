@@ -47,6 +47,14 @@ template <typename Visit> void forEachSensorDevice(Visit visit)
                 return;
 }
 
+// The system's words for the libusb call that just failed; the user is
+// told them, as the tool cannot know better why a device did not open.
+void keepReason(SensorListEntry& entry)
+{
+    const char* reason = usb_strerror();
+    std::snprintf(entry.problem, sizeof entry.problem, "%s", reason && *reason ? reason : "unknown error");
+}
+
 } // namespace
 
 std::string sensorLockName(const std::string& serial)
@@ -73,14 +81,19 @@ void enumerateSensors(std::vector<SensorListEntry>& list)
 bool probeSensor(struct usb_device* device, SensorListEntry& entry)
 {
     std::memset(entry.serial, 0, sizeof entry.serial);
+    std::memset(entry.problem, 0, sizeof entry.problem);
     entry.available = false;
     usb_dev_handle* handle = device ? usb_open(device) : nullptr;
-    if (!handle)
+    if (!handle) {
+        keepReason(entry);
         return true;
+    }
     const int length =
         usb_get_string_simple(handle, device->descriptor.iSerialNumber, entry.serial, sizeof entry.serial);
-    if (length < 0)
+    if (length < 0) {
         std::memset(entry.serial, 0, sizeof entry.serial);
+        keepReason(entry);
+    }
     entry.serial[sizeof entry.serial - 1] = '\0';
     usb_close(handle);
 

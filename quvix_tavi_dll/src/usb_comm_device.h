@@ -29,11 +29,13 @@ constexpr size_t kMaxLockableSerialLength = 22;
 
 // One attached sensor as the bus walk found it. The serial is held whole as
 // the string descriptor gives it (at most 126 characters), so that one too
-// long to open is listed and named as it is rather than cut.
+// long to open is listed and named as it is rather than cut. A device whose
+// serial could not be read keeps the system's reason in problem.
 struct SensorListEntry {
     bool available = false;
     struct usb_device* device = nullptr;
     char serial[128] = {};
+    char problem[128] = {};
 };
 
 // Lists every attached sensor, in bus order and within a bus in device order,
@@ -41,7 +43,9 @@ struct SensorListEntry {
 void enumerateSensors(std::vector<SensorListEntry>& list);
 
 // Fills one entry's serial and availability. A device that cannot be opened
-// is listed with an empty serial as unavailable. Always gives true.
+// (no access rights to its device node) or whose serial cannot be read is
+// listed with an empty serial as unavailable, with the reason the system
+// gave in its problem. Always gives true.
 bool probeSensor(struct usb_device* device, SensorListEntry& entry);
 
 // The lock name that marks a sensor as in use ("quorvane_" + serial), or an

@@ -968,6 +968,8 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"InfoRecordTooShort", "info_length", "10", false, nullptr,
                      "Sensor QX1 was found but cannot be configured: its info record (13 bytes) cannot be "
                      "read; this tool reads records of 23 to 130 bytes."},
+        UnusableCase{"NoAccessToItsDevice", "openfail", "1", false, nullptr,
+                     "A sensor was found but could not be opened: Permission denied."},
         UnusableCase{"HeldByAnotherProgram", nullptr, nullptr, true, nullptr,
                      "Sensor QX1 is in use by another program."},
         UnusableCase{"ChosenSerialNotAttached", nullptr, nullptr, false, "NOPE9",
