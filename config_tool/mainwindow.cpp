@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "addresscheck.h"
 #include "frequencytext.h"
 #include "platform/threadhandover.h"
 #include "sendreport.h"
@@ -7,6 +8,7 @@
 #include "sensors/ipv4text.h"
 #include "stringlistdlg.h"
 #include "ui_mainwindow.h"
+#include "wholenumbervalidator.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -66,8 +68,8 @@ MainWindow::MainWindow(QWidget* parent)
     m_form->bntTavi->setEnabled(false);
     m_form->temperatureCoeffX->setValidator(new QIntValidator(-5000, 5000, this));
     m_form->temperatureCoeffY->setValidator(new QIntValidator(-5000, 5000, this));
-    m_form->defaultFreq->setValidator(new QIntValidator(0, 255, this));
-    m_form->defaultHarms->setValidator(new QIntValidator(0, 255, this));
+    m_form->defaultFreq->setValidator(new WholeNumberValidator(0, 255, this));
+    m_form->defaultHarms->setValidator(new WholeNumberValidator(0, 255, this));
     // What the sensor does (silent, cannot be opened) wraps rather than
     // being cut at the narrow window's edge.
     m_sensorNotice = new QLabel(statusBar());
@@ -357,56 +359,63 @@ void MainWindow::updateFrequencyTab(int row)
 
 bool MainWindow::validateAddresses()
 {
-    const std::pair<QLineEdit*, const char*> checks[] = {
-        {m_form->ipEdit, "Ip provided is invalid"},
-        {m_form->nmEdit, "Net Mask provided is invalid"},
-        {m_form->gwEdit, "Gateway address provided is invalid"},
-        {m_form->dnsEdit, "Dns address provided is invalid"},
+    using Field = AddressCheck::Field;
+    struct Check {
+        QLineEdit* edit;
+        Field field;
+        const char* invalid;
     };
-    for (const auto& check : checks) {
-        if (!parseIpv4(check.first->text())) {
-            withPollPaused([this, &check] { QMessageBox::warning(this, "invalid IP", check.second); });
+    const Check checks[] = {
+        {m_form->ipEdit, Field::Ip, "Ip provided is invalid"},
+        {m_form->nmEdit, Field::NetMask, "Net Mask provided is invalid"},
+        {m_form->gwEdit, Field::Gateway, "Gateway address provided is invalid"},
+        {m_form->dnsEdit, Field::Dns, "Dns address provided is invalid"},
+    };
+    for (const Check& check : checks) {
+        if (!parseIpv4(check.edit->text())) {
+            withPollPaused([this, &check] { QMessageBox::warning(this, "invalid IP", check.invalid); });
             return false;
         }
     }
-    // The sensor reads either of these IP addresses as a request for DHCP:
-    // stored, they would hide the addresses typed and report success.
-    const uint32_t ip = *parseIpv4(m_form->ipEdit->text());
-    if (ip == 0 || ip == 0xFFFFFFFFu) {
-        withPollPaused([this] {
-            QMessageBox::warning(this, "invalid IP",
-                                 "0.0.0.0 and 255.255.255.255 cannot be a static IP: the sensor takes either "
-                                 "as a request for DHCP. Check \"Use DHCP\" to have the sensor use DHCP.");
-        });
-        return false;
+    const auto address = [](const QLineEdit* edit) { return *parseIpv4(edit->text()); };
+    const AddressCheck::Refusal refusal = AddressCheck::refusal(
+        address(m_form->ipEdit), address(m_form->nmEdit), address(m_form->gwEdit), address(m_form->dnsEdit));
+    if (refusal.field == Field::None)
+        return true;
+    withPollPaused([this, &refusal] { QMessageBox::warning(this, "invalid IP", refusal.reason); });
+    // The address to change gets the cursor, its text selected.
+    for (const Check& check : checks) {
+        if (check.field == refusal.field) {
+            check.edit->setFocus();
+            check.edit->selectAll();
+        }
     }
-    return true;
+    return false;
 }
 
 bool MainWindow::validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics)
 {
-    bool ok = true;
-    const auto value = [&ok](const QLineEdit* edit) -> unsigned {
-        bool isNumber = false;
-        const unsigned number = edit->text().toUInt(&isNumber, 10);
+    struct Field {
+        QLineEdit* edit;
+        const QLabel* label;
+        uint8_t* value;
+    };
+    const Field fields[] = {{m_form->defaultFreq, m_form->label_18, frequencyRow},
+                            {m_form->defaultHarms, m_form->label_19, harmonics}};
+    for (const auto& [edit, label, value] : fields) {
+        const auto* validator = static_cast<const WholeNumberValidator*>(edit->validator());
+        if (const std::optional<int> number = validator->number(edit->text())) {
+            *value = static_cast<uint8_t>(*number);
+            continue;
+        }
         // An empty field is no number either: nothing the user did not type
         // is written as 0.
-        if (!isNumber || number > 255)
-            ok = false;
-        return number;
-    };
-    const unsigned row = value(m_form->defaultFreq);
-    const unsigned count = value(m_form->defaultHarms);
-    if (!ok) {
-        withPollPaused([this] {
-            QMessageBox::warning(
-                this, "Invalid boot settings",
-                "Frequency Index and Number of Harmonics must be whole numbers from 0 to 255.");
-        });
+        const QString refusal = validator->refusal(label->text(), edit->text());
+        withPollPaused([this, &refusal] { QMessageBox::warning(this, "Invalid boot settings", refusal); });
+        edit->setFocus();
+        edit->selectAll();
         return false;
     }
-    *frequencyRow = static_cast<uint8_t>(row);
-    *harmonics = static_cast<uint8_t>(count);
     return true;
 }
 

@@ -416,10 +416,17 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid"},
         {"ipEdit", "0.0.0.0", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
         {"ipEdit", "255.255.255.255", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
-        {"defaultFreq", "300", "Invalid boot settings: "},
-        {"defaultFreq", "", "Invalid boot settings: "},
-        {"defaultHarms", "", "Invalid boot settings: "},
-        {"defaultHarms", " ", "Invalid boot settings: "},
+        {"nmEdit", "255.0.255.0", "invalid IP: 255.0.255.0 is not a net mask"},
+        {"ipEdit", "127.0.0.1", "invalid IP: 127.0.0.1 cannot be the sensor's IP: it is a loopback"},
+        {"ipEdit", "192.0.2.255", "invalid IP: 192.0.2.255 cannot be the sensor's IP: it is the broadcast"},
+        {"gwEdit", "255.255.255.255", "invalid IP: 255.255.255.255 cannot be the gateway"},
+        {"dnsEdit", "0.0.0.0", "invalid IP: 0.0.0.0 cannot be the DNS server"},
+        {"defaultFreq", "300",
+         "Invalid boot settings: Frequency Index takes whole numbers from 0 to 255, not \"300\"."},
+        {"defaultFreq", "",
+         "Invalid boot settings: Frequency Index is empty; it takes whole numbers from 0 to 255."},
+        {"defaultHarms", "", "Invalid boot settings: Number of Harmonics is empty"},
+        {"defaultHarms", " ", "Invalid boot settings: Number of Harmonics is empty"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.edit);
@@ -430,6 +437,46 @@ TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
         send();
         ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
         EXPECT_TRUE(responder.texts.at(1).startsWith(c.message)) << responder.texts.at(1).toStdString();
+        EXPECT_EQ(memoryWrites(), 0);
+        edit->setText(original);
+    }
+}
+
+// What is typed into a boot field stays in sight, also once the field is
+// left, and is refused by the field's name and range rather than read as
+// another number.
+TEST_F(MainWindowTest, ATypedBootNumberStaysAsTypedAndIsRefusedByName)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    start();
+    QApplication::setActiveWindow(window.get());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    ASSERT_TRUE(waitForSensor(true));
+    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+    struct Case {
+        const char* edit;
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"defaultFreq", "1,000", "Frequency Index takes whole numbers from 0 to 255, not \"1,000\"."},
+        {"defaultHarms", "-1", "Number of Harmonics takes whole numbers from 0 to 255, not \"-1\"."},
+        {"defaultHarms", "1.5", "Number of Harmonics takes whole numbers from 0 to 255, not \"1.5\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        auto* edit = widget<QLineEdit>(c.edit);
+        const QString original = edit->text();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, c.typed);
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->text(), c.typed);
+        responder.texts.clear();
+        send();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+        EXPECT_EQ(responder.texts.at(1).toStdString(), std::string("Invalid boot settings: ") + c.message);
+        EXPECT_EQ(edit->text(), c.typed);
         EXPECT_EQ(memoryWrites(), 0);
         edit->setText(original);
     }
