@@ -327,6 +327,10 @@ void MainWindow::sensorDisconnected()
     m_record.reset();
     m_openSerial.clear();
     f.selectedSerial->clear();
+    // A question about the sensor left (the chooser opened over it) would
+    // name a sensor that nothing can reach any more.
+    if (m_openSensorQuestion)
+        m_openSensorQuestion->reject();
 }
 
 void MainWindow::sensorUnusable(const OpenProblem& problem)
@@ -476,11 +480,18 @@ bool MainWindow::confirmSend()
     QPushButton* cancel = box.addButton(QMessageBox::Cancel);
     box.setDefaultButton(send);
     box.setEscapeButton(cancel);
+    return askAboutOpenSensor(box, send);
+}
+
+bool MainWindow::askAboutOpenSensor(QMessageBox& box, const QAbstractButton* yes)
+{
+    m_openSensorQuestion = &box;
     bool confirmed = false;
-    const bool stillShown = withPollPaused([&box, &confirmed, send] {
+    const bool stillShown = withPollPaused([&box, &confirmed, yes] {
         box.exec();
-        confirmed = box.clickedButton() == send;
+        confirmed = box.clickedButton() == yes;
     });
+    m_openSensorQuestion = nullptr;
     return stillShown && confirmed;
 }
 
@@ -540,12 +551,10 @@ bool MainWindow::confirmBootMenuReset()
                                  "This erases the 64 bytes of boot menu stored on the sensor; "
                                  "they cannot be restored.")
                              .arg(m_openSerial);
-    QMessageBox::StandardButton answer = QMessageBox::Cancel;
-    const bool stillShown = withPollPaused([this, &text, &answer] {
-        answer = QMessageBox::question(this, "Reset Boot Menu", text, QMessageBox::Yes | QMessageBox::Cancel,
-                                       QMessageBox::Cancel);
-    });
-    return stillShown && answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Question, "Reset Boot Menu", text, QMessageBox::Yes | QMessageBox::Cancel,
+                    this);
+    box.setDefaultButton(QMessageBox::Cancel);
+    return askAboutOpenSensor(box, box.button(QMessageBox::Yes));
 }
 
 void MainWindow::resetBootMenu()

@@ -6,11 +6,14 @@
 #include "sensorworker.h"
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QStringList>
 
 #include <memory>
 
+class QAbstractButton;
 class QLabel;
+class QMessageBox;
 class QThread;
 class Ui_MainWindow;
 
@@ -79,6 +82,10 @@ private:
     // Asks to send, naming the open sensor; Cancel, Escape and closing the
     // box send nothing.
     bool confirmSend();
+    // Runs a question about the open sensor with the poll paused; true when
+    // it was answered with yes and the sensor is still the one shown. The
+    // question closes unanswered when its sensor is dropped.
+    bool askAboutOpenSensor(QMessageBox& box, const QAbstractButton* yes);
     bool validateAddresses();
     bool validateBootDefaults(uint8_t* frequencyRow, uint8_t* harmonics);
     void storeFrequencySelection();
@@ -117,5 +124,7 @@ private:
     EditableSettings m_shownSettings;
     QStringList m_frequencyTexts;
     int m_pollPauses = 0;
+    // The send's or the boot menu erase's question while it is open.
+    QPointer<QMessageBox> m_openSensorQuestion;
     std::unique_ptr<Sensor> m_record;
 };

@@ -898,6 +898,40 @@ TEST_F(MainWindowTest, FromTheChoiceOnASendReachesOnlyTheChosenSensor)
         << responder.texts.first().toStdString();
 }
 
+// Ctrl+O and Send at once: the chooser opens over the send's box, and
+// choosing another sensor drops the one the box names; the box closes with
+// it rather than staying to send nothing without a word.
+TEST_F(MainWindowTest, TheSendBoxClosesWhenItsSensorIsDropped)
+{
+    plug("a", "QX1", demoImage(0xC000023C));
+    plug("b", "QX2", demoImage(0xC000023D));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    const QByteArray firstBefore = sensors.memory("a");
+    const QByteArray secondBefore = sensors.memory("b");
+    responder.choice = "QX2";
+    bool sendBoxAnswered = false;
+    responder.answerNext = [&](QMessageBox* box) {
+        sendBoxAnswered = true;
+        QTest::keyClick(box, Qt::Key_Return);
+    };
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    send();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return widget<QLabel>("selectedSerial")->text() == "QX2" &&
+                   widget<QPushButton>("pushButton")->isEnabled() && !QApplication::activeModalWidget();
+        },
+        30000));
+    ASSERT_FALSE(responder.texts.isEmpty());
+    EXPECT_TRUE(responder.texts.first().startsWith("chooser: ")) << "the chooser came over the send's box";
+    EXPECT_FALSE(sendBoxAnswered) << "the box for QX1 stayed up after QX1 was dropped";
+    EXPECT_EQ(memoryWrites(), 0);
+    EXPECT_EQ(sensors.memory("a"), firstBefore);
+    EXPECT_EQ(sensors.memory("b"), secondBefore);
+    responder.answerNext = nullptr;
+}
+
 // The window names the sensor it shows however it came to open it, also
 // after a language change; a send's result is not left standing over
 // another sensor's settings.
