@@ -68,6 +68,37 @@ EditableSettings EditableSettings::merged(const EditableSettings& shown, const E
     return result;
 }
 
+QStringList EditableSettings::differences(const EditableSettings& other) const
+{
+    QStringList names;
+    const std::pair<bool EditableSettings::*, const char*> flags[] = {
+        {&EditableSettings::httpWatchdog, "HTTP Watchdog"},
+        {&EditableSettings::debugInfo, "debug information"},
+        {&EditableSettings::pulseMonitor, "pulse monitor"}};
+    for (const auto& [flag, name] : flags)
+        if (this->*flag != other.*flag)
+            names << name;
+    if (dhcp != other.dhcp) {
+        names << "DHCP";
+    } else {
+        const std::pair<QString EditableSettings::*, const char*> addresses[] = {
+            {&EditableSettings::ipAddress, "IP"},
+            {&EditableSettings::netMask, "Net Mask"},
+            {&EditableSettings::gateway, "Gateway"},
+            {&EditableSettings::dnsServer, "Default DNS"}};
+        for (const auto& [address, name] : addresses)
+            if (this->*address != other.*address)
+                names << name;
+    }
+    const std::pair<QString EditableSettings::*, const char*> texts[] = {
+        {&EditableSettings::frequencyIndex, "Frequency Index"},
+        {&EditableSettings::harmonics, "Number of Harmonics"}};
+    for (const auto& [text, name] : texts)
+        if (this->*text != other.*text)
+            names << name;
+    return names;
+}
+
 bool EditableSettings::operator==(const EditableSettings& other) const
 {
     for (bool EditableSettings::*flag : kFlags)

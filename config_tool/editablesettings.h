@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class Sensor;
 
@@ -19,6 +20,10 @@ struct EditableSettings {
     // the addresses count as one setting.
     static EditableSettings merged(const EditableSettings& shown, const EditableSettings& edited,
                                    const EditableSettings& now);
+
+    // The names of the settings, as the pages call them, that other holds
+    // differently; DHCP stands for the addresses when it differs.
+    QStringList differences(const EditableSettings& other) const;
 
     bool operator==(const EditableSettings& other) const;
     bool operator!=(const EditableSettings& other) const { return !(*this == other); }

@@ -157,9 +157,26 @@ void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, cons
     // The last send's result was about the sensor it went to.
     if (usbSerial != m_lastSerial)
         statusBar()->clearMessage();
+    const bool readAfterSend = m_lastSendUnread && usbSerial == m_lastSend.serial;
+    m_lastSendUnread = false;
     emit newSensor(m_record.get());
-    restoreEdits(usbSerial, edited, shownBefore);
+    if (readAfterSend && !keepsEditsAfterSend(m_shownSettings)) {
+        showSensorNotice(
+            SendReport::heldAfterSend("Sensor " + usbSerial, m_shownSettings.differences(m_lastSend.sent)) +
+            " The window shows what it holds.");
+    } else {
+        restoreEdits(usbSerial, edited, shownBefore);
+        if (readAfterSend)
+            showSensorNotice(QString("Sensor %1 holds none of the changes sent; they are shown as edits not "
+                                     "yet sent.")
+                                 .arg(usbSerial));
+    }
     m_lastSerial = usbSerial;
+}
+
+bool MainWindow::keepsEditsAfterSend(const EditableSettings& held) const
+{
+    return held == m_lastSend.before && !m_lastSend.unverified;
 }
 
 void MainWindow::restoreEdits(const QString& openedSerial, const EditableSettings& edited,
@@ -466,6 +483,8 @@ void MainWindow::sendSensorData()
                          address(m_form->nmEdit), address(m_form->gwEdit), address(m_form->dnsEdit));
     m_sensor->setBootDefaults(frequencyRow, harmonics);
     storeFrequencySelection();
+    m_lastSend = {m_openSerial, EditableSettings::of(*m_sensor), m_shownSettings, false};
+    m_lastSendUnread = false;
     beginDeviceWork();
     ThreadHandOver::post(m_worker, [worker = m_worker, generation = m_generation, edited = *m_sensor] {
         worker->send(generation, edited);
@@ -514,24 +533,31 @@ void MainWindow::endDeviceWork()
 void MainWindow::sendFinished(quint64 generation, const SensorWorker::SendResult& result)
 {
     endDeviceWork();
-    if (generation == m_generation && m_connected && (result.writes.complete() || result.readBack)) {
-        *m_record = result.record;
-        // Either way the pages now show what the sensor holds: no edit waits.
-        if (result.readBack)
-            sensorConnected(m_record.get());
-        else
-            m_shownSettings = EditableSettings::of(*m_record);
-    }
-    reportSend(result);
-}
-
-void MainWindow::reportSend(const SensorWorker::SendResult& result)
-{
+    m_lastSend.unverified = result.writes.unverified();
+    const bool shown = generation == m_generation && m_connected;
     if (!result.sensorOpen) {
         report(MemoryWrite::Failed, SendReport::lostSensorMessage());
         return;
     }
-    report(SendReport::overall(result.writes), SendReport::sendMessage(result.writes, result.readBack));
+    QString message = SendReport::sendMessage(result.writes, false);
+    if (shown && result.writes.complete()) {
+        *m_record = result.record;
+        m_shownSettings = EditableSettings::of(*m_record);
+    } else if (shown && result.readBack) {
+        *m_record = result.record;
+        const EditableSettings held = EditableSettings::of(*m_record);
+        // Unless it holds none of the send, the pages show what the sensor
+        // holds, and the message says what of the send it does not hold.
+        if (!keepsEditsAfterSend(held)) {
+            sensorConnected(m_record.get());
+            message = SendReport::sendMessage(result.writes, true) + " " +
+                      SendReport::heldAfterSend("It", held.differences(m_lastSend.sent));
+        }
+    } else if (!result.writes.complete()) {
+        // The worker dropped the sensor: the poll reads it anew.
+        m_lastSendUnread = true;
+    }
+    report(SendReport::overall(result.writes), message);
 }
 
 void MainWindow::report(MemoryWrite result, const QString& message)

@@ -95,9 +95,12 @@ private:
     // the buttons that write stay disabled.
     void beginDeviceWork();
     void endDeviceWork();
-    // The result of a send: the status line and, unless every block was
-    // stored, a box that names each block and what became of it.
-    void reportSend(const SensorWorker::SendResult& result);
+    // Whether a sensor read after a send that did not complete holds none
+    // of it, as it held before, with no write of it unverified: the pages
+    // then keep the edits, which are still to be sent.
+    bool keepsEditsAfterSend(const EditableSettings& held) const;
+    // The result of a send or erase: the status line and, unless it was
+    // all stored, a box with the message.
     void report(MemoryWrite result, const QString& message);
     void pausePoll();
     void resumePoll();
@@ -122,6 +125,19 @@ private:
     // as the window knows.
     QString m_lastSerial;
     EditableSettings m_shownSettings;
+    // The last send: the sensor it went to, what it sent, what the pages
+    // showed of the sensor before it, and whether a write of it was
+    // unverified. Unread while it did not complete and the sensor has not
+    // been read since: the next opening of that sensor shows what it holds
+    // and says what of the send it does not hold.
+    struct SentSettings {
+        QString serial;
+        EditableSettings sent;
+        EditableSettings before;
+        bool unverified = false;
+    };
+    SentSettings m_lastSend;
+    bool m_lastSendUnread = false;
     QStringList m_frequencyTexts;
     int m_pollPauses = 0;
     // The send's or the boot menu erase's question while it is open.

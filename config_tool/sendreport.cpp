@@ -68,7 +68,21 @@ QString SendReport::sendMessage(const Sensor::BlockWrites& writes, bool readBack
                shown;
     }
     return blockSentence(kIdentityBlock, writes.identity) + " " +
-           blockSentence(kNetworkBlock, writes.network) + (writes.unverified() ? kReadAgain : "");
+           blockSentence(kNetworkBlock, writes.network) +
+           (readBack              ? kShownAgain
+            : writes.unverified() ? kReadAgain
+                                  : "");
+}
+
+QString SendReport::heldAfterSend(const QString& sensor, const QStringList& differing)
+{
+    if (differing.isEmpty())
+        return sensor + " holds all the settings sent.";
+    const QString named =
+        differing.size() == 1
+            ? differing.first()
+            : QStringList(differing.mid(0, differing.size() - 1)).join(", ") + " and " + differing.last();
+    return sensor + " holds other values than were sent for " + named + ".";
 }
 
 QString SendReport::eraseMessage(MemoryWrite erase)

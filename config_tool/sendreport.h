@@ -4,6 +4,7 @@
 #include "sensor.h"
 
 #include <QString>
+#include <QStringList>
 
 // The words for what a send or a boot menu erase left on the sensor: the
 // status line, and the message that names each block and what became of
@@ -18,6 +19,9 @@ public:
     static QString status(MemoryWrite result);
     // readBack: the window shows what the sensor holds after the send.
     static QString sendMessage(const Sensor::BlockWrites& writes, bool readBack);
+    // What a sensor read after a send that did not complete holds of it:
+    // the settings it holds differently from what was sent, by name.
+    static QString heldAfterSend(const QString& sensor, const QStringList& differing);
     static QString eraseMessage(MemoryWrite erase);
     // A send meant for a sensor that was dropped before it could be sent.
     static QString lostSensorMessage();

@@ -217,12 +217,18 @@ void SensorWorker::send(quint64 generation, const Sensor& edited)
     result.sensorOpen = true;
     m_record->adoptSettings(edited);
     result.writes = m_record->writeBlocks();
-    // Half of the settings reached the sensor: the window must show what
-    // it holds rather than the other half as if it were stored.
-    if (result.writes.partlyStored())
+    // Part of the settings may have reached the sensor: the window must
+    // show what it holds rather than what was sent as if it were stored.
+    if (!result.writes.complete())
         result.readBack = m_record->readBack();
     result.record = m_record->detached();
     emit sendFinished(generation, result);
+    // Without the read-back the record holds what was sent, not what the
+    // sensor holds: the next poll opens and reads it anew once it answers.
+    if (!result.writes.complete() && !result.readBack) {
+        m_device->close();
+        dropSensor();
+    }
 }
 
 void SensorWorker::eraseBootMenu(quint64 generation)

@@ -60,7 +60,9 @@ public slots:
     void chooseSensor(const QString& serial);
     // Lists the serials of every attached sensor (sensorsListed).
     void listSerials();
-    // Writes the edited values to the sensor of that generation.
+    // Writes the edited values to the sensor of that generation. After a
+    // send that did not complete it reads the sensor back; when that fails
+    // too it drops the sensor, so that the poll reads it anew.
     void send(quint64 generation, const Sensor& edited);
     void eraseBootMenu(quint64 generation);
 

@@ -2,6 +2,7 @@
 // others follow the sensor, and DHCP with the four addresses moves as one.
 
 #include "editablesettings.h"
+#include "sendreport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,4 +58,21 @@ TEST(EditableSettings, DhcpAndTheAddressesMoveAsOne)
     EXPECT_TRUE(EditableSettings::merged(shown, withDhcp(shown), staticAddresses("192.0.2.70")) ==
                 withDhcp(shown));
     EXPECT_FALSE(withDhcp(shown) == shown);
+}
+
+// What a sensor holds differently from what was sent is named setting by
+// setting, as the pages call them, and said in one sentence.
+TEST(EditableSettings, NamesTheSettingsHeldDifferently)
+{
+    const EditableSettings sent = staticAddresses("192.0.2.99");
+    EditableSettings held = staticAddresses("192.0.2.77");
+    held.gateway = "192.0.2.254";
+    held.frequencyIndex = "3";
+    held.pulseMonitor = true;
+    EXPECT_EQ(held.differences(sent), (QStringList{"pulse monitor", "IP", "Gateway", "Frequency Index"}));
+    EXPECT_EQ(withDhcp(sent).differences(sent), QStringList{"DHCP"}) << "the addresses go with DHCP";
+    EXPECT_TRUE(sent.differences(sent).isEmpty());
+    EXPECT_EQ(SendReport::heldAfterSend("It", held.differences(sent)),
+              "It holds other values than were sent for pulse monitor, IP, Gateway and Frequency Index.");
+    EXPECT_EQ(SendReport::heldAfterSend("Sensor QX1", {}), "Sensor QX1 holds all the settings sent.");
 }

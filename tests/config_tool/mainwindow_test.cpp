@@ -608,11 +608,13 @@ TEST_F(MainWindowTest, AHalfAppliedSendSaysWhichPartFailedAndShowsWhatTheSensorH
     const Case cases[] = {
         {"48", "64", "192.0.2.99", false,
          "Error: Writing the network addresses (IP, net mask, gateway, DNS) to the sensor failed; the other "
-         "settings were stored. The window now shows what the sensor holds.",
+         "settings were stored. The window now shows what the sensor holds. It holds other values than were "
+         "sent for IP.",
          "192.0.2.60", false},
         {"0", "46", "192.0.2.98", true,
          "Error: Writing the boot and identity settings to the sensor failed; the network addresses were "
-         "stored. The window now shows what the sensor holds.",
+         "stored. The window now shows what the sensor holds. It holds other values than were sent for HTTP "
+         "Watchdog.",
          "192.0.2.98", false},
     };
     for (const Case& c : cases) {
@@ -629,6 +631,56 @@ TEST_F(MainWindowTest, AHalfAppliedSendSaysWhichPartFailedAndShowsWhatTheSensorH
         EXPECT_EQ(widget<QLineEdit>("ipEdit")->text().toStdString(), c.shownIp);
         EXPECT_EQ(widget<QCheckBox>("useHTTPwatchdog")->isChecked(), c.shownWatchdog);
         EXPECT_EQ(sensors.memory("a")[44], char(c.shownWatchdog ? 1 : 0));
+    }
+}
+
+// The OUT pipe stalls after the first block went out, before the network
+// block: the sensor cannot be read back at once, so it is read as soon as
+// it answers again, and the window shows what it holds, naming what of the
+// send it does not hold, rather than the values sent as if they were.
+TEST_F(MainWindowTest, ASensorReadAfterASendThatDidNotCompleteShowsWhatItHolds)
+{
+    struct Case {
+        const char* writesBeforeTheStall; // 'i', 'u' and the read-back's 'g' of the first block
+        const char* typedIndex;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"2", "7",
+         "Error: The boot and identity settings were sent, but the sensor did not answer when they were read "
+         "back, so the write could not be verified. Writing the network addresses (IP, net mask, gateway, "
+         "DNS) "
+         "to the sensor failed. Reading the sensor again (choose it with Ctrl+O) shows what it holds."},
+        {"3", "9",
+         "Error: Writing the network addresses (IP, net mask, gateway, DNS) to the sensor failed; the other "
+         "settings were stored."},
+    };
+    plug("a", "QX1", demoImage(0xC000024D));
+    start();
+    ASSERT_TRUE(waitForSensor(true));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writesBeforeTheStall);
+        widget<QLineEdit>("ipEdit")->setText("192.0.2.99");
+        widget<QLineEdit>("defaultFreq")->setText(c.typedIndex);
+        responder.texts.clear();
+        responder.whileOpen = [&](const QString&) {
+            sensors.setSetting("a", "failwrite_after", c.writesBeforeTheStall);
+            responder.whileOpen = [&](const QString&) { sensors.setSetting("a", "failwrite_after", "-1"); };
+        };
+        send();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
+        EXPECT_EQ(responder.texts.at(1).toStdString(), c.message);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return widget<QLineEdit>("ipEdit")->text() == "192.0.2.77" &&
+                       widget<QPushButton>("pushButton")->isEnabled();
+            },
+            30000))
+            << "shown: " << widget<QLineEdit>("ipEdit")->text().toStdString();
+        EXPECT_EQ(widget<QLineEdit>("defaultFreq")->text(), c.typedIndex);
+        EXPECT_EQ(sensors.memory("a")[42], char(QByteArray(c.typedIndex).toInt()));
+        EXPECT_EQ(notice(),
+                  "Sensor QX1 holds other values than were sent for IP. The window shows what it holds.");
     }
 }
 
