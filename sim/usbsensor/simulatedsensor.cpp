@@ -1,5 +1,7 @@
 #include "simulatedsensor.h"
 
+#include <cstdlib>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -97,14 +99,38 @@ int SimulatedSensor::receive(const uint8_t* bytes, int size)
         m_failAfterSeen = failAfter;
         m_writesAccepted = 0;
     }
-    if (m_config.flag("failwrite") || (failAfter >= 0 && m_writesAccepted >= failAfter))
+    if (m_config.flag("failwrite") || (failAfter >= 0 && m_writesAccepted >= failAfter) || outPipeStalled())
         return -EIO;
     ++m_writesAccepted;
+    countForStall(bytes[0]);
     if (m_config.flag("shortwrite"))
         return size - 1;
     logCommand(bytes, size);
     handleCommand(bytes, size);
     return size;
+}
+
+bool SimulatedSensor::outPipeStalled()
+{
+    // "stall_after=u:1": once one memory write has been taken, the OUT pipe
+    // takes nothing more. Counted from the moment the switch is set (or
+    // changed), and only that command, so that the host's other requests
+    // meanwhile do not move the stall.
+    const std::string stall = m_config.text("stall_after");
+    if (stall != m_stallSeen) {
+        m_stallSeen = stall;
+        m_stallCommandsTaken = 0;
+    }
+    const auto colon = stall.find(':');
+    if (colon != 1)
+        return false;
+    return m_stallCommandsTaken >= std::strtoll(stall.c_str() + 2, nullptr, 10);
+}
+
+void SimulatedSensor::countForStall(uint8_t command)
+{
+    if (m_stallSeen.size() > 2 && uint8_t(m_stallSeen[0]) == command)
+        ++m_stallCommandsTaken;
 }
 
 bool SimulatedSensor::readsWaitOutTheirTimeout() const

@@ -50,6 +50,9 @@ public:
     static constexpr int kMemorySize = 0x4000;
 
 private:
+    // The "stall_after=<command letter>:<count>" switch.
+    bool outPipeStalled();
+    void countForStall(uint8_t command);
     void handleCommand(const uint8_t* bytes, int size);
     void logCommand(const uint8_t* bytes, int size) const;
     void reply(char type, const std::vector<uint8_t>& payload);
@@ -70,5 +73,7 @@ private:
     uint32_t m_timeStamp = 0;
     long long m_writesAccepted = 0;
     long long m_failAfterSeen = -1;
+    std::string m_stallSeen;
+    long long m_stallCommandsTaken = 0;
     std::chrono::steady_clock::time_point m_readyAt;
 };

@@ -641,17 +641,17 @@ TEST_F(MainWindowTest, AHalfAppliedSendSaysWhichPartFailedAndShowsWhatTheSensorH
 TEST_F(MainWindowTest, ASensorReadAfterASendThatDidNotCompleteShowsWhatItHolds)
 {
     struct Case {
-        const char* writesBeforeTheStall; // 'i', 'u' and the read-back's 'g' of the first block
+        const char* stall; // the OUT pipe stalls after this command has been taken
         const char* typedIndex;
         const char* message;
     };
     const Case cases[] = {
-        {"2", "7",
+        {"u:1", "7",
          "Error: The boot and identity settings were sent, but the sensor did not answer when they were read "
          "back, so the write could not be verified. Writing the network addresses (IP, net mask, gateway, "
          "DNS) "
          "to the sensor failed. Reading the sensor again (choose it with Ctrl+O) shows what it holds."},
-        {"3", "9",
+        {"g:1", "9",
          "Error: Writing the network addresses (IP, net mask, gateway, DNS) to the sensor failed; the other "
          "settings were stored."},
     };
@@ -659,13 +659,13 @@ TEST_F(MainWindowTest, ASensorReadAfterASendThatDidNotCompleteShowsWhatItHolds)
     start();
     ASSERT_TRUE(waitForSensor(true));
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.writesBeforeTheStall);
+        SCOPED_TRACE(c.stall);
         widget<QLineEdit>("ipEdit")->setText("192.0.2.99");
         widget<QLineEdit>("defaultFreq")->setText(c.typedIndex);
         responder.texts.clear();
         responder.whileOpen = [&](const QString&) {
-            sensors.setSetting("a", "failwrite_after", c.writesBeforeTheStall);
-            responder.whileOpen = [&](const QString&) { sensors.setSetting("a", "failwrite_after", "-1"); };
+            sensors.setSetting("a", "stall_after", c.stall);
+            responder.whileOpen = [&](const QString&) { sensors.setSetting("a", "stall_after", ""); };
         };
         send();
         ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
