@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QShortcut>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QThread>
 
 namespace {
@@ -24,6 +26,27 @@ const char* const kSendWarning =
     "In order to correctly write the config to the sensor, you must power cycle it once the software has "
     "finished writing the config. When finished, close the software, otherwise the Quvix will stay in "
     "calibration mode!";
+
+// The widest address a field takes.
+const char* const kWidestAddress = "255.255.255.255";
+
+// The width that shows text whole in the edit at its font, sized around the
+// text as QLineEdit sizes itself: two pixels either side of the text, one
+// for the cursor after it, its text margins and its frame.
+int widthShowing(const QLineEdit& edit, const QString& text)
+{
+    QStyleOptionFrame option;
+    option.initFrom(&edit);
+    option.lineWidth =
+        edit.hasFrame() ? edit.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &edit) : 0;
+    option.state |= QStyle::State_Sunken;
+    const QMargins margins = edit.textMargins();
+    const int contents =
+        edit.fontMetrics().horizontalAdvance(text) + 1 + 2 * 2 + margins.left() + margins.right();
+    return edit.style()
+        ->sizeFromContents(QStyle::CT_LineEdit, &option, QSize(contents, edit.sizeHint().height()), &edit)
+        .width();
+}
 
 } // namespace
 
@@ -34,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent)
     // The images are compiled into a static library: register them here.
     Q_INIT_RESOURCE(quvixserial);
     m_form->setupUi(this);
+    m_usualMaximumSize = maximumSize();
     m_connected = false;
 
     connect(this, &MainWindow::newSensor, this, &MainWindow::sensorConnected);
@@ -77,7 +101,17 @@ MainWindow::MainWindow(QWidget* parent)
     m_sensorNotice->setAccessibleName("Sensor state");
     m_sensorNotice->setWordWrap(true);
     statusBar()->addWidget(m_sensorNotice, 1);
+    m_sensorNotice->installEventFilter(this);
+    fitAddressFields();
     startWorker();
+}
+
+void MainWindow::fitAddressFields()
+{
+    // The least size of the window follows from its layouts, so that every
+    // address shows whole at the font in use.
+    for (QLineEdit* edit : {m_form->ipEdit, m_form->nmEdit, m_form->gwEdit, m_form->dnsEdit})
+        edit->setMinimumWidth(widthShowing(*edit, kWidestAddress));
 }
 
 void MainWindow::startWorker()
@@ -107,9 +141,21 @@ MainWindow::~MainWindow()
     delete m_form;
 }
 
+bool MainWindow::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    // The layouts have just set the least size for the font in use; a larger
+    // font must not leave the window's greatest size below it.
+    if (event->type() == QEvent::LayoutRequest || event->type() == QEvent::Show)
+        setMaximumSize(m_usualMaximumSize.expandedTo(minimumSize()));
+    return handled;
+}
+
 void MainWindow::changeEvent(QEvent* event)
 {
     QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitAddressFields();
     if (event->type() == QEvent::LanguageChange) {
         m_form->retranslateUi(this);
         showWindowTexts();
@@ -153,7 +199,7 @@ void MainWindow::sensorOpened(quint64 generation, const QString& usbSerial, cons
     m_form->selectedSerial->setText(usbSerial);
     m_record = std::make_unique<Sensor>(record);
     m_connected = true;
-    m_sensorNotice->clear();
+    setNotice(QString());
     // The last send's result was about the sensor it went to.
     if (usbSerial != m_lastSerial)
         statusBar()->clearMessage();
@@ -237,12 +283,34 @@ void MainWindow::sensorDropped(quint64 generation)
         sensorDisconnected();
 }
 
+void MainWindow::setNotice(const QString& text)
+{
+    m_sensorNotice->setText(text);
+    fitNoticeHeight();
+}
+
+void MainWindow::fitNoticeHeight()
+{
+    // The window's layout takes the status bar at one line: a notice
+    // wrapped over more would squeeze the pages below their least height.
+    // As its least height it makes the window's least size grow with it.
+    m_sensorNotice->setMinimumHeight(
+        m_sensorNotice->text().isEmpty() ? 0 : m_sensorNotice->heightForWidth(m_sensorNotice->width()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_sensorNotice && event->type() == QEvent::Resize)
+        fitNoticeHeight();
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void MainWindow::showSensorNotice(const QString& text)
 {
     // A passing message would hide the notice: what the sensor does now
     // matters more than how the last send went, which its box has told.
     statusBar()->clearMessage();
-    m_sensorNotice->setText(text);
+    setNotice(text);
 }
 
 void MainWindow::sensorSilent(const QString& usbSerial, bool stoppedAnswering)
@@ -616,7 +684,7 @@ void MainWindow::showChooser(const QStringList& serials)
     // worker drops it before any later request reaches it.
     if (m_connected)
         sensorDisconnected();
-    m_sensorNotice->clear();
+    setNotice(QString());
     const QString serial = chooser.selectedText();
     ThreadHandOver::post(m_worker, [worker = m_worker, serial] { worker->chooseSensor(serial); });
 }

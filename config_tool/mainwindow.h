@@ -46,6 +46,8 @@ signals:
     void newSensor(Sensor* record);
 
 protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void changeEvent(QEvent* event) override;
 
 private slots:
@@ -70,7 +72,13 @@ private:
     // The window title, the build and the open sensor's serial, which the
     // form's own texts would replace.
     void showWindowTexts();
+    // Each address field at least as wide as the widest address at its font.
+    void fitAddressFields();
     void showSensorNotice(const QString& text);
+    // The notice beside the status line, its least height that of its
+    // lines at its width.
+    void setNotice(const QString& text);
+    void fitNoticeHeight();
     // The editable settings as the pages show them, and showing them.
     EditableSettings formSettings() const;
     void showSettings(const EditableSettings& settings);
@@ -140,6 +148,8 @@ private:
     bool m_lastSendUnread = false;
     QStringList m_frequencyTexts;
     int m_pollPauses = 0;
+    // The form's greatest size, which a larger font's least size overrides.
+    QSize m_usualMaximumSize;
     // The send's or the boot menu erase's question while it is open.
     QPointer<QMessageBox> m_openSensorQuestion;
     std::unique_ptr<Sensor> m_record;

@@ -325,8 +325,7 @@ TEST_F(MainWindowTest, StartsSearchingWithEveryFieldDisabled)
           "cbPulseMonitor", "b_resetBootMenu", "pushButton"})
         EXPECT_FALSE(window->findChild<QWidget*>(name)->isEnabled()) << name;
     EXPECT_EQ(widget<QComboBox>("cb_freq")->currentText(), "13.56 MHz");
-    EXPECT_EQ(window->minimumSize(), QSize(300, 400));
-    EXPECT_EQ(window->maximumSize(), QSize(400, 500));
+    EXPECT_EQ(window->maximumSize(), QSize(400, 500).expandedTo(window->minimumSize()));
 }
 
 TEST_F(MainWindowTest, ShowsTheSensorWithinTwoSeconds)
@@ -1163,8 +1162,10 @@ QStringList tabWalk(int presses)
 
 } // namespace
 
-// At the window's smallest size every text of both pages shows whole, and
-// Tab goes through each page as its layout reads: row by row, left to right.
+// The window's least size follows its layouts at the font in use: there
+// every text of both pages shows whole, also with a notice wrapped over
+// lines in the status bar, and Tab goes through each page as its layout
+// reads: row by row, left to right. Run at larger desktop font DPIs too.
 TEST_F(MainWindowTest, AtTheSmallestSizeEveryTextShowsWholeAndTabFollowsTheLayout)
 {
     // The font the program gets on an X display without desktop settings;
@@ -1172,26 +1173,46 @@ TEST_F(MainWindowTest, AtTheSmallestSizeEveryTextShowsWholeAndTabFollowsTheLayou
     const QFont font = QApplication::font();
     QApplication::setFont(QFont(QStringLiteral("Sans Serif"), 9));
     plug("a", "QX1", demoImage(0xC000023C));
+    plug("b", "QX2", demoImage(0xC000023D));
     start();
     window->resize(window->minimumSize());
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(waitForSensor(true));
-    ASSERT_EQ(window->size(), QSize(300, 400));
+    ASSERT_EQ(window->size(), window->minimumSize());
+    EXPECT_LE(window->minimumSize().width(), window->maximumSize().width());
+    EXPECT_LE(window->minimumSize().height(), window->maximumSize().height());
     auto* tabs = widget<QTabWidget>("tabWidget");
     const QStringList orders[] = {
         {"useHTTPwatchdog", "useDHCP", "ipEdit", "nmEdit", "gwEdit", "dnsEdit", "b_resetBootMenu",
          "pushButton", "qt_tabwidget_tabbar"},
         {"defaultFreq", "defaultHarms", "cbDebugInfo", "cbPulseMonitor", "pushButton", "qt_tabwidget_tabbar"},
     };
+    const QString dpi = qEnvironmentVariable("QT_FONT_DPI", "96");
     for (int page = 0; page < 2; ++page) {
         SCOPED_TRACE(tabs->tabText(page).toStdString());
         tabs->setCurrentIndex(page);
         QApplication::processEvents();
         EXPECT_EQ(cutTexts(*tabs->currentWidget()).join(", ").toStdString(), "");
-        screenshot::keep(*window, "quvixserial-" + tabs->tabText(page).toLower() + "-300x400");
+        screenshot::keep(*window, "quvixserial-" + tabs->tabText(page).toLower() + "-least-" + dpi + "dpi");
         tabs->tabBar()->setFocus();
         EXPECT_EQ(tabWalk(orders[page].size()), orders[page]);
+    }
+
+    // The longest notice, over the narrowest status bar.
+    widget<QLineEdit>("ipEdit")->setText("192.0.2.99");
+    responder.choice = "QX2";
+    QTest::keyClick(window.get(), Qt::Key_O, Qt::ControlModifier);
+    ASSERT_TRUE(waitForNotice("The edits not sent to sensor QX1 were replaced by what sensor QX2 holds."))
+        << notice().toStdString();
+    ASSERT_TRUE(waitForSensor(true));
+    QApplication::processEvents();
+    for (int page = 0; page < 2; ++page) {
+        SCOPED_TRACE(tabs->tabText(page).toStdString() + " under the notice");
+        tabs->setCurrentIndex(page);
+        QApplication::processEvents();
+        EXPECT_EQ(cutTexts(*tabs->currentWidget()).join(", ").toStdString(), "");
+        EXPECT_EQ(cutTexts(*window->statusBar()).join(", ").toStdString(), "");
     }
     QApplication::setFont(font);
 }
