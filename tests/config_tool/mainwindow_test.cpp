@@ -585,7 +585,8 @@ TEST_F(MainWindowTest, ASendTheSensorIgnoresIsReportedAsFailed)
     widget<QCheckBox>("useHTTPwatchdog")->setChecked(false);
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000))
+        << responder.texts.join("\n").toStdString();
     EXPECT_EQ(sensors.memory("a"), before);
     EXPECT_EQ(widget<QLineEdit>("ipEdit")->text(), "192.0.2.99") << "nothing stored: the edits stay to retry";
 }
@@ -738,7 +739,8 @@ TEST_F(MainWindowTest, ASensorLostBehindTheSendBoxFailsTheSendCleanly)
     };
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000))
+        << responder.texts.join("\n").toStdString();
     EXPECT_TRUE(waitForSensor(false, 10000)) << "the next poll drops the sensor";
 }
 
@@ -998,7 +1000,8 @@ TEST_F(MainWindowTest, NamesTheOpenSensorAndDropsTheResultOfASendToAnother)
         plug("b", "QX2", demoImage(0xC000023D));
     };
     send();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000))
+        << responder.texts.join("\n").toStdString();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return widget<QLineEdit>("ipEdit")->text() == "192.0.2.61" &&
