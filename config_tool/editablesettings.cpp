@@ -71,31 +71,29 @@ EditableSettings EditableSettings::merged(const EditableSettings& shown, const E
 QStringList EditableSettings::differences(const EditableSettings& other) const
 {
     QStringList names;
+    const auto compare = [this, &other, &names](const auto& named) {
+        for (const auto& [setting, name] : named)
+            if (this->*setting != other.*setting)
+                names << name;
+    };
     const std::pair<bool EditableSettings::*, const char*> flags[] = {
         {&EditableSettings::httpWatchdog, "HTTP Watchdog"},
         {&EditableSettings::debugInfo, "debug information"},
         {&EditableSettings::pulseMonitor, "pulse monitor"}};
-    for (const auto& [flag, name] : flags)
-        if (this->*flag != other.*flag)
-            names << name;
-    if (dhcp != other.dhcp) {
-        names << "DHCP";
-    } else {
-        const std::pair<QString EditableSettings::*, const char*> addresses[] = {
-            {&EditableSettings::ipAddress, "IP"},
-            {&EditableSettings::netMask, "Net Mask"},
-            {&EditableSettings::gateway, "Gateway"},
-            {&EditableSettings::dnsServer, "Default DNS"}};
-        for (const auto& [address, name] : addresses)
-            if (this->*address != other.*address)
-                names << name;
-    }
+    const std::pair<QString EditableSettings::*, const char*> addresses[] = {
+        {&EditableSettings::ipAddress, "IP"},
+        {&EditableSettings::netMask, "Net Mask"},
+        {&EditableSettings::gateway, "Gateway"},
+        {&EditableSettings::dnsServer, "Default DNS"}};
     const std::pair<QString EditableSettings::*, const char*> texts[] = {
         {&EditableSettings::frequencyIndex, "Frequency Index"},
         {&EditableSettings::harmonics, "Number of Harmonics"}};
-    for (const auto& [text, name] : texts)
-        if (this->*text != other.*text)
-            names << name;
+    compare(flags);
+    if (dhcp != other.dhcp)
+        names << "DHCP";
+    else
+        compare(addresses);
+    compare(texts);
     return names;
 }
 

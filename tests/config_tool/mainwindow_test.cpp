@@ -398,84 +398,67 @@ TEST_F(MainWindowTest, ASensorWithAShortInfoFrameIsShownAndWritten)
     EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled()) << "the poll keeps the sensor";
 }
 
+// Input that cannot work is refused with its reason and nothing is
+// written; what was typed into a boot field stays in sight, also once the
+// field is left, and is refused by the field's name and range rather than
+// read as another number.
 TEST_F(MainWindowTest, InvalidInputIsRefusedAndNothingIsWritten)
-{
-    plug("a", "QX1", demoImage(0xC000023C));
-    start();
-    ASSERT_TRUE(waitForSensor(true));
-    struct Case {
-        const char* edit;
-        const char* text;
-        const char* message;
-    };
-    const Case cases[] = {
-        {"ipEdit", "1.2.3", "invalid IP: Ip provided is invalid"},
-        {"nmEdit", "", "invalid IP: Net Mask provided is invalid"},
-        {"gwEdit", "::1", "invalid IP: Gateway address provided is invalid"},
-        {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid"},
-        {"ipEdit", "0.0.0.0", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
-        {"ipEdit", "255.255.255.255", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP"},
-        {"nmEdit", "255.0.255.0", "invalid IP: 255.0.255.0 is not a net mask"},
-        {"ipEdit", "127.0.0.1", "invalid IP: 127.0.0.1 cannot be the sensor's IP: it is a loopback"},
-        {"ipEdit", "192.0.2.255", "invalid IP: 192.0.2.255 cannot be the sensor's IP: it is the broadcast"},
-        {"gwEdit", "255.255.255.255", "invalid IP: 255.255.255.255 cannot be the gateway"},
-        {"dnsEdit", "0.0.0.0", "invalid IP: 0.0.0.0 cannot be the DNS server"},
-        {"defaultFreq", "300",
-         "Invalid boot settings: Frequency Index takes whole numbers from 0 to 255, not \"300\"."},
-        {"defaultFreq", "",
-         "Invalid boot settings: Frequency Index is empty; it takes whole numbers from 0 to 255."},
-        {"defaultHarms", "", "Invalid boot settings: Number of Harmonics is empty"},
-        {"defaultHarms", " ", "Invalid boot settings: Number of Harmonics is empty"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.edit);
-        auto* edit = widget<QLineEdit>(c.edit);
-        const QString original = edit->text();
-        edit->setText(c.text);
-        responder.texts.clear();
-        send();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
-        EXPECT_TRUE(responder.texts.at(1).startsWith(c.message)) << responder.texts.at(1).toStdString();
-        EXPECT_EQ(memoryWrites(), 0);
-        edit->setText(original);
-    }
-}
-
-// What is typed into a boot field stays in sight, also once the field is
-// left, and is refused by the field's name and range rather than read as
-// another number.
-TEST_F(MainWindowTest, ATypedBootNumberStaysAsTypedAndIsRefusedByName)
 {
     plug("a", "QX1", demoImage(0xC000023C));
     start();
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
     ASSERT_TRUE(waitForSensor(true));
-    widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
     struct Case {
         const char* edit;
-        const char* typed;
+        const char* text;
         const char* message;
+        bool typed; // key by key on the shown page, then Tab, rather than set
     };
     const Case cases[] = {
-        {"defaultFreq", "1,000", "Frequency Index takes whole numbers from 0 to 255, not \"1,000\"."},
-        {"defaultHarms", "-1", "Number of Harmonics takes whole numbers from 0 to 255, not \"-1\"."},
-        {"defaultHarms", "1.5", "Number of Harmonics takes whole numbers from 0 to 255, not \"1.5\"."},
+        {"ipEdit", "1.2.3", "invalid IP: Ip provided is invalid", false},
+        {"nmEdit", "", "invalid IP: Net Mask provided is invalid", false},
+        {"gwEdit", "::1", "invalid IP: Gateway address provided is invalid", false},
+        {"dnsEdit", "300.1.1.1", "invalid IP: Dns address provided is invalid", false},
+        {"ipEdit", "0.0.0.0", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP", false},
+        {"ipEdit", "255.255.255.255", "invalid IP: 0.0.0.0 and 255.255.255.255 cannot be a static IP", false},
+        {"nmEdit", "255.0.255.0", "invalid IP: 255.0.255.0 is not a net mask", false},
+        {"ipEdit", "127.0.0.1", "invalid IP: 127.0.0.1 cannot be the sensor's IP: it is a loopback", false},
+        {"ipEdit", "192.0.2.255", "invalid IP: 192.0.2.255 cannot be the sensor's IP: it is the broadcast",
+         false},
+        {"gwEdit", "255.255.255.255", "invalid IP: 255.255.255.255 cannot be the gateway", false},
+        {"dnsEdit", "0.0.0.0", "invalid IP: 0.0.0.0 cannot be the DNS server", false},
+        {"defaultFreq", "300",
+         "Invalid boot settings: Frequency Index takes whole numbers from 0 to 255, not \"300\".", false},
+        {"defaultFreq", "",
+         "Invalid boot settings: Frequency Index is empty; it takes whole numbers from 0 to 255.", false},
+        {"defaultHarms", "", "Invalid boot settings: Number of Harmonics is empty", false},
+        {"defaultHarms", " ", "Invalid boot settings: Number of Harmonics is empty", false},
+        {"defaultFreq", "1,000",
+         "Invalid boot settings: Frequency Index takes whole numbers from 0 to 255, not \"1,000\".", true},
+        {"defaultHarms", "-1",
+         "Invalid boot settings: Number of Harmonics takes whole numbers from 0 to 255, not \"-1\".", true},
+        {"defaultHarms", "1.5",
+         "Invalid boot settings: Number of Harmonics takes whole numbers from 0 to 255, not \"1.5\".", true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.typed);
+        SCOPED_TRACE(std::string(c.edit) + " " + c.text);
         auto* edit = widget<QLineEdit>(c.edit);
         const QString original = edit->text();
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, c.typed);
-        QTest::keyClick(edit, Qt::Key_Tab);
-        EXPECT_EQ(edit->text(), c.typed);
+        if (c.typed) {
+            widget<QTabWidget>("tabWidget")->setCurrentIndex(1);
+            edit->setFocus();
+            edit->selectAll();
+            QTest::keyClicks(edit, c.text);
+            QTest::keyClick(edit, Qt::Key_Tab);
+        } else {
+            edit->setText(c.text);
+        }
         responder.texts.clear();
         send();
         ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.size() >= 2; }, 30000));
-        EXPECT_EQ(responder.texts.at(1).toStdString(), std::string("Invalid boot settings: ") + c.message);
-        EXPECT_EQ(edit->text(), c.typed);
+        EXPECT_TRUE(responder.texts.at(1).startsWith(c.message)) << responder.texts.at(1).toStdString();
+        EXPECT_EQ(edit->text(), c.text);
         EXPECT_EQ(memoryWrites(), 0);
         edit->setText(original);
     }
