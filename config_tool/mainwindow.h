@@ -26,7 +26,9 @@ class Ui_MainWindow;
 // runs. From the moment another sensor is chosen until it is open, nothing
 // can be edited or sent; a send goes to the sensor it was confirmed for or
 // nowhere. Edits not yet sent survive the sensor being dropped and opened
-// again. GUI thread only. The window owns the
+// again; after a send that did not complete the window shows what the
+// sensor, read again, holds, and names what of the send it does not hold.
+// The least size follows the layouts at the font in use. GUI thread only. The window owns the
 // worker and its thread; its destructor waits for a running send and has
 // the worker close the sensor (back to normal mode, lock freed). The poll
 // pauses while the window's own modal boxes are open and while a send runs.
