@@ -562,6 +562,15 @@ bool QuvixSensor::isMeasuring() const
     return m_currentScan && !m_currentScan->isPassive();
 }
 
+bool QuvixSensor::holdsRunningScan() const
+{
+    const auto running = [](const BaseScan* scan) {
+        return scan && !scan->isPassive() && !scan->isFinished();
+    };
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    return running(m_currentScan) || running(m_pendingScan);
+}
+
 int QuvixSensor::scanState() const
 {
     std::lock_guard<std::mutex> lock(m_scanLock);

@@ -53,16 +53,6 @@ QString webSerialOf(int handle)
     return QString::fromLatin1(buffer, static_cast<int>(strnlen(buffer, webSerialBufferSize)));
 }
 
-// Whether a measurement scan that has not ended is current or queued on the
-// sensor. GUI thread: scans are deleted there only.
-bool holdsRunningScan(const QuvixSensor& sensor)
-{
-    const auto running = [](const BaseScan* scan) {
-        return scan && !scan->isPassive() && !scan->isFinished();
-    };
-    return running(sensor.currentScan()) || running(sensor.pendingScan());
-}
-
 } // namespace
 
 SensorHandler* SensorHandler::getInstance()
@@ -190,7 +180,7 @@ void SensorHandler::checkAutoStart(QuvixSensor* sensor)
     // Back with a scan still its own (kept over a short absence, or started
     // from any tab meanwhile): that scan goes on, and a recording started
     // now would take the sensor from whoever runs it.
-    if (holdsRunningScan(*sensor))
+    if (sensor->holdsRunningScan())
         return;
     QSettings settings;
     settings.beginGroup(sensor->serialNumber());

@@ -363,6 +363,9 @@ QString addNetworkSensorDialog::addressShownFor(const QTableWidgetItem& serialIt
 void addNetworkSensorDialog::showSensorDetails(int row)
 {
     m_selectedSerial = m_ui->sensorTable->item(row, 0)->text();
+    // A read asked for an earlier row would name its sensor in this row's
+    // panel: only the read this row asks for below is awaited.
+    m_readingUrl.clear();
     const QString kind = m_ui->sensorTable->item(row, 1)->text();
     QString status = QStringLiteral("Unknown");
     QString serial;

@@ -383,35 +383,70 @@ void overviewTab::reportActivity(bool active)
     m_activityTimer->start();
 }
 
+QList<QuvixSensor*> overviewTab::recordableSelection(QStringList& held) const
+{
+    QList<QuvixSensor*> recordable;
+    for (quvixDisplayWidget* tile : selectionSet()) {
+        QuvixSensor* sensor = tile->sensor();
+        if (sensor->holdsRunningScan())
+            held.append(sensor->displayName());
+        else
+            recordable.append(sensor);
+    }
+    return recordable;
+}
+
+QList<QuvixSensor*> overviewTab::sensorsToStartOn(QPushButton& startButton)
+{
+    QStringList held;
+    const QList<QuvixSensor*> recordable = recordableSelection(held);
+    m_heldSensorsText = held.isEmpty() ? QString()
+                                       : QStringLiteral("%1 left out: another recording uses the sensor.")
+                                             .arg(held.join(QStringLiteral(", ")));
+    if (!recordable.isEmpty())
+        return recordable;
+    // The button goes back up as it was, and the scan shown last stays.
+    {
+        const QSignalBlocker quiet(startButton);
+        startButton.setChecked(false);
+    }
+    m_sensorsThatLeft.clear();
+    showScanNote(held.isEmpty() ? QStringLiteral("No sensor selected: nothing was started.")
+                                : QStringLiteral("Nothing was started."));
+    return recordable;
+}
+
 void overviewTab::scan(bool start)
 {
-    m_form->plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (s)"));
     if (!start) {
+        m_form->plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (s)"));
         stopRecordedScans();
         m_form->startScanButton->setText(startCwText);
         m_form->startTRScanButton->setEnabled(true);
         reportActivity(false);
         return;
     }
+    const QList<QuvixSensor*> sensors = sensorsToStartOn(*m_form->startScanButton);
+    if (sensors.isEmpty())
+        return;
 
+    m_form->plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (s)"));
     emit clearSmithDialog();
     clearRecords();
-    clearScanNote();
+    m_sensorsThatLeft.clear();
+    showScanNote();
     m_form->startScanButton->setText(stopText);
     // One kind at a time: both share the records, plot and Smith chart.
     m_form->startTRScanButton->setEnabled(false);
 
-    const QList<quvixDisplayWidget*> selection = selectionSet();
     const int rate = m_sampleRate->rate();
-    for (quvixDisplayWidget* tile : selection)
-        tile->sensor()->setReportRate(rate);
-    if (rate != 0 && !selection.isEmpty())
+    for (QuvixSensor* sensor : sensors)
+        sensor->setReportRate(rate);
+    if (rate != 0)
         QThread::msleep(30);
 
-    for (quvixDisplayWidget* tile : selection) {
-        QuvixSensor* sensor = tile->sensor();
+    for (QuvixSensor* sensor : sensors)
         startRecord(sensor, new CWScan(sensor, sensor->serialNumber(), rate));
-    }
     setUpSmithChart();
     m_replot->markChanged();
     reportActivity(true);
@@ -419,10 +454,13 @@ void overviewTab::scan(bool start)
 
 void overviewTab::timeResolveScan(bool start)
 {
-    const QList<quvixDisplayWidget*> selection = selectionSet();
-    // Without a selected sensor a start does nothing; a stop still stops
-    // what runs, as tiles may be clicked while a scan runs.
-    if (selection.isEmpty() && (start || m_records.isEmpty()))
+    // A stop stops what runs, whatever is selected by now: tiles may be
+    // clicked while a scan runs.
+    if (!start && m_records.isEmpty() && selectionSet().isEmpty())
+        return;
+    const QList<QuvixSensor*> sensors =
+        start ? sensorsToStartOn(*m_form->startTRScanButton) : QList<QuvixSensor*>();
+    if (start && sensors.isEmpty())
         return;
     m_form->plot->setAxisTitle(QwtPlot::xBottom, QStringLiteral("Time (&micro;s)<b></b>"));
     if (!start) {
@@ -445,7 +483,8 @@ void overviewTab::timeResolveScan(bool start)
 
     emit clearSmithDialog();
     clearRecords();
-    clearScanNote();
+    m_sensorsThatLeft.clear();
+    showScanNote();
     m_form->startTRScanButton->setText(stopText);
     disableScanButtons(true);
 
@@ -461,8 +500,7 @@ void overviewTab::timeResolveScan(bool start)
     // Before the trigger: swept one period later, shown shifted back.
     const double offset = startTime < 0.0 ? -period : 0.0;
 
-    for (quvixDisplayWidget* tile : selection) {
-        QuvixSensor* sensor = tile->sensor();
+    for (QuvixSensor* sensor : sensors) {
         // An automatic level found for one sensor is used for the following.
         if (level < 0.01)
             level = 0.5 * sensor->lastPeak();
@@ -561,21 +599,25 @@ void overviewTab::recordedScanEnded(BaseScan* scan)
     QuvixSensor* sensor = scan->sensor;
     if (sensor && !sensor->isReachable() && !m_sensorsThatLeft.contains(sensor->displayName())) {
         m_sensorsThatLeft.append(sensor->displayName());
-        m_scanNote->setText(QStringLiteral("%1 left the scan: the sensor is no longer connected.")
-                                .arg(m_sensorsThatLeft.join(QStringLiteral(", "))));
-        // The whole text where many sensors left and the row cuts it.
-        m_scanNote->setToolTip(m_scanNote->text());
-        m_scanNote->show();
+        showScanNote();
     }
     sensorStopped(false);
 }
 
-void overviewTab::clearScanNote()
+void overviewTab::showScanNote(const QString& outcome)
 {
-    m_sensorsThatLeft.clear();
-    m_scanNote->clear();
-    m_scanNote->setToolTip(QString());
-    m_scanNote->hide();
+    QStringList parts;
+    if (!m_heldSensorsText.isEmpty())
+        parts << m_heldSensorsText;
+    if (!m_sensorsThatLeft.isEmpty())
+        parts << QStringLiteral("%1 left the scan: the sensor is no longer connected.")
+                     .arg(m_sensorsThatLeft.join(QStringLiteral(", ")));
+    if (!outcome.isEmpty())
+        parts << outcome;
+    m_scanNote->setText(parts.join(QLatin1Char(' ')));
+    // The whole text where many sensors are named and the row cuts it.
+    m_scanNote->setToolTip(m_scanNote->text());
+    m_scanNote->setVisible(!parts.isEmpty());
 }
 
 void overviewTab::timeResolveTimer()

@@ -11,6 +11,7 @@
 class LiveCurve;
 class QAction;
 class QLabel;
+class QPushButton;
 class QActionGroup;
 class QTimer;
 class QuvixSensor;
@@ -114,7 +115,17 @@ private:
     void setUpSmithChart();
     void reportActivity(bool active);
     bool anyRecordedScanRunning() const;
-    void clearScanNote();
+    // The selected sensors the tab may record now, in the order of the
+    // tiles; those another recording holds (a tab's scan, an auto-start,
+    // another tab's queue) are left alone, their names added to `held`.
+    QList<QuvixSensor*> recordableSelection(QStringList& held) const;
+    // What a start records on: the recordable selection, with the held
+    // sensors named in the scan note. Empty, nothing starts: the button
+    // goes back up and the note says so.
+    QList<QuvixSensor*> sensorsToStartOn(QPushButton& startButton);
+    // The note names the sensors left out at the start and those that left
+    // the scan since, then `outcome`; hidden when it has nothing to say.
+    void showScanNote(const QString& outcome = QString());
     int plottedQuantity() const;
     void followQuantity();
     void fitSmithChart(bool maximised);
@@ -123,8 +134,10 @@ private:
     QList<OverviewScanRecord*> m_records;
     QList<QuvixSensor*> m_listenedSensors;
     QList<quvixDisplayWidget*> m_tiles;
-    // Names the sensors that left the running scans; child of the form.
+    // Names the sensors left out of the running scans at their start and
+    // those that left them since; child of the form.
     QLabel* m_scanNote = nullptr;
+    QString m_heldSensorsText;
     QStringList m_sensorsThatLeft;
     int m_colourIndex = 0;
     int m_lineTotal = 0;

@@ -58,7 +58,7 @@ QString pulseTimingRemedy(QuvixSensor& sensor)
 void pulseTrendScanTab::startScan()
 {
     // The start button stays up for a bound sensor that has gone since.
-    if (!sensorStillThere() ||
+    if (!sensorStillThere() || !sensorFreeToStart() ||
         !entriesAccepted(QList<NumberField>{durationField(), levelField()} + trendFields()))
         return;
     QuvixSensor* sensor = m_activeSensor;

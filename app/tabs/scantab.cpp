@@ -598,7 +598,7 @@ void scanTab::applyScanState(QuvixSensor& sensor)
     // sensor keeps Start off (queued here, it would end that scan) and the
     // sensor's selection as it is, this tab's own from its start on, before
     // the sensor's loop takes it up.
-    const bool idle = sensor.scanState() == 0 && !m_scanRunning;
+    const bool idle = sensor.scanState() == 0 && !sensor.holdsRunningScan() && !m_scanRunning;
     m_form->startScan->setEnabled(idle);
     m_form->autostartAdvanced->setEnabled(idle);
     m_form->resetEnergyBtn->setEnabled(idle);
@@ -928,7 +928,7 @@ void scanTab::setScanControlsEnabled(bool idle)
 
 void scanTab::startScan()
 {
-    if (!sensorStillThere() ||
+    if (!sensorStillThere() || !sensorFreeToStart() ||
         !entriesAccepted(QList<NumberField>{durationField()} + boxFields() + ionFluxFields()))
         return;
     QuvixSensor* sensor = m_activeSensor;
@@ -1168,6 +1168,16 @@ bool scanTab::sensorStillThere()
             ? QStringLiteral("%1 answers but sends no new samples: the scan was not started.")
             : QStringLiteral("%1 is no longer connected: the scan was not started.");
     emit statusMessage(refusal.arg(m_activeSensor->displayName()));
+    return false;
+}
+
+bool scanTab::sensorFreeToStart()
+{
+    if (!m_activeSensor || !m_activeSensor->holdsRunningScan())
+        return true;
+    emit statusMessage(QStringLiteral("%1 records for another scan: the scan was not started.")
+                           .arg(m_activeSensor->displayName()));
+    applyScanState(*m_activeSensor);
     return false;
 }
 

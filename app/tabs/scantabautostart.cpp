@@ -68,7 +68,7 @@ void scanTab::startAutomatically(QuvixSensor& sensor)
 
 void scanTab::autoStartConfiguration()
 {
-    if (!sensorStillThere() || !entriesAccepted(boxFields() + ionFluxFields()))
+    if (!sensorStillThere() || !sensorFreeToStart() || !entriesAccepted(boxFields() + ionFluxFields()))
         return;
     if (m_frequencyButtons->buttons().isEmpty()) {
         QMessageBox::warning(this, QStringLiteral("Auto Start"),
@@ -91,7 +91,7 @@ bool scanTab::startAutoScan(autoStartDialog* dialog)
     // Asked first: its event loop may switch the tab to another sensor, and
     // nothing is built for this one until it returns.
     askTriggerAutosaveTarget();
-    if (!sensor || sensor != m_activeSensor)
+    if (!sensor || sensor != m_activeSensor || !sensorFreeToStart())
         return false;
     const int frequency = watchedFrequency(dialog->frequencyIndex());
     if (frequency < 0)

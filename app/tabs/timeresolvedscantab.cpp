@@ -361,7 +361,7 @@ BaseScan* timeResolvedScanTab::createScan()
 
 void timeResolvedScanTab::startScan()
 {
-    if (!sensorStillThere())
+    if (!sensorStillThere() || !sensorFreeToStart())
         return;
     const QList<NumberField> fields = windowFields();
     // Without a step the sweep would never reach its end time.

@@ -18,6 +18,7 @@
 #include "sensors/sensorhandler.h"
 #include "sensors/sensorlibraries.h"
 #include "sensors/usbsimcontrol.h"
+#include "sensors/websensordetailsreader.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/eventloopgap.h"
@@ -924,39 +925,64 @@ void PrintTo(const KeyMove& move, std::ostream* out)
     *out << move.from << " to " << move.to;
 }
 
+const QString readingText = QStringLiteral("Reading details...");
+
 class HubFollowsTheCurrentRowTest : public AddNetworkSensorDialogTest,
                                     public ::testing::WithParamInterface<KeyMove>
 {
 };
 
 // A row clicked, then the arrow keys: the panel names the row they reach,
-// and its button acts on that sensor and on no other.
+// and its button acts on that sensor and on no other. A move away from a
+// sensor whose details are still being read (NET-B, slow to answer and not
+// connected) leaves that read's end no say in the panel.
 TEST_P(HubFollowsTheCurrentRowTest, TheButtonActsOnTheSensorThePanelNames)
 {
     const KeyMove& move = GetParam();
+    const bool leavesARead = move.fromStatus == readingText;
+    if (leavesARead) {
+        quvixsim::WebSensorFaults slow;
+        slow.replyDelayMs = 1500;
+        netB.server.setFaults(slow);
+    }
     control.setAttached("USB-2", 1);
     ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.2/")), true), 0);
-    ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.3/")), true), 0);
+    if (!leavesARead)
+        ASSERT_GE(connectWebSensor(QUrl(QStringLiteral("http://192.0.2.3/")), true), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("USB-2") != nullptr; }, 30000));
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, "USB-2"}); }, 20000));
+    QSignalSpy reads(&handler->detailsReader(), &WebSensorDetailsReader::detailsRead);
 
     ASSERT_TRUE(select(move.from, move.fromStatus));
     ASSERT_TRUE(reach(move.to, move.toStatus));
+    if (leavesARead)
+        ASSERT_TRUE(QTest::qWaitFor([&] { return reads.count() > 0; }, 60000));
     EXPECT_EQ(text("serial"), QString::fromLatin1(move.to));
+    EXPECT_EQ(text("statuslabel"), QString::fromLatin1(move.toStatus));
+    EXPECT_EQ(table()->currentRow(), rowOf(move.to));
     QPushButton* button = widget<QPushButton>(move.button);
     ASSERT_TRUE(button->isVisible());
     EXPECT_EQ(button->text(), "Disconnect");
+    QStringList connectedBefore;
+    for (const QString& serial :
+         {QStringLiteral("NET-A"), QStringLiteral("NET-B"), usbSerial, QStringLiteral("USB-2")})
+        if (serial != QLatin1String(move.to) && handler->findSensor(serial))
+            connectedBefore << serial;
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(QTest::qWaitFor([&] { return handler->findSensor(move.to) == nullptr; }, 30000));
-    EXPECT_NE(handler->findSensor(move.from), nullptr);
+    for (const QString& serial : connectedBefore)
+        EXPECT_NE(handler->findSensor(serial), nullptr) << serial.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Moves, HubFollowsTheCurrentRowTest,
     ::testing::Values(KeyMove{"NET-A", "Connected", "NET-B", "Connected", "connectButton"},
                       KeyMove{"USB-1", "Connected Locally", "USB-2", "Connected Locally", "b_disconnectUSB"},
-                      KeyMove{"USB-1", "Connected Locally", "NET-A", "Connected", "connectButton"}));
+                      KeyMove{"USB-1", "Connected Locally", "NET-A", "Connected", "connectButton"},
+                      KeyMove{"NET-B", "Reading details...", "NET-A", "Connected", "connectButton"},
+                      KeyMove{"NET-B", "Reading details...", "USB-1", "Connected Locally",
+                              "b_disconnectUSB"}));
 
 // Every button of the hub, reached and pressed without a mouse. Return in
 // the address box connects; on a row it never disconnects.

@@ -24,8 +24,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
@@ -35,6 +37,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <sstream>
 
 namespace {
 
@@ -354,6 +357,135 @@ TEST_F(OverviewTab, TimeResolvedStartWithoutSelectedSensorsDoesNothing)
     // The release timer unchecks the button, as nothing measures.
     EXPECT_TRUE(QTest::qWaitFor([&] { return !overview.form().startTRScanButton->isChecked(); }, 20000));
 }
+
+namespace {
+
+// What holds a sensor as the overview starts: another tab's scan recording
+// on it, an auto-start armed and waiting for its event, a scan another tab
+// queued that the sensor has not begun yet.
+enum class Holder { Recording, ArmedAutoStart, Queued };
+
+void PrintTo(Holder holder, std::ostream* out)
+{
+    const char* names[] = {"Recording", "ArmedAutoStart", "Queued"};
+    *out << names[static_cast<int>(holder)];
+}
+
+class OverviewBesideAnotherRecording : public OverviewTab, public ::testing::WithParamInterface<Holder>
+{
+protected:
+    void TearDown() override
+    {
+        for (auto& sensor : sensors)
+            sensor->setCurrentScan(nullptr);
+        OverviewTab::TearDown();
+    }
+
+    // The sensor, held by a recording as the parameter says.
+    void hold(FakeSensor& sensor)
+    {
+        if (GetParam() == Holder::Queued) {
+            sensor.queueScan(new CWScan(&sensor, QStringLiteral("trend"), 100));
+        } else {
+            recording = std::make_unique<CWScan>(&sensor, QStringLiteral("trend"), 100);
+            if (GetParam() == Holder::ArmedAutoStart)
+                recording->setTriggerRecording(Voltage, 10.0, true, Voltage, 10.0, false, 1.0, 0.0, 0.0, true,
+                                               0, nullptr);
+            sensor.setCurrentScan(recording.get());
+        }
+        sensor.calls.clear();
+        sensor.queued.clear();
+    }
+
+    QLabel& scanNote() const { return *tab->findChild<QLabel*>(QStringLiteral("scanNote")); }
+
+    std::unique_ptr<CWScan> recording;
+};
+
+} // namespace
+
+// Both kinds of scan record the selected sensors no other recording holds;
+// a held one keeps its rate and its queue, and the tab names it.
+TEST_P(OverviewBesideAnotherRecording, AStartLeavesTheHeldSensorAloneAndNamesIt)
+{
+    FakeSensor& held = addSensor(QStringLiteral("HELD"), {13.56}, {1});
+    FakeSensor& free = addSensor(QStringLiteral("FREE"), {13.56}, {1});
+    hold(held);
+    const BaseScan* heldPending = held.pendingScan();
+    overviewTab& overview = makeTab();
+    list({&held, &free});
+    overview.sampleRateSelector().setRate(2000);
+
+    for (QPushButton* start : {overview.form().startScanButton, overview.form().startTRScanButton}) {
+        const std::string kind = start->objectName().toStdString();
+        free.queued.clear();
+        start->click();
+
+        EXPECT_TRUE(start->isChecked()) << kind;
+        EXPECT_EQ(start->text(), QStringLiteral("Stop SCAN")) << kind;
+        EXPECT_TRUE(held.calls.isEmpty()) << kind << ": " << held.calls.join(", ").toStdString();
+        EXPECT_EQ(held.pendingScan(), heldPending) << kind;
+        EXPECT_EQ(free.queued.size(), 1) << kind;
+        ASSERT_EQ(overview.records().size(), 1) << kind;
+        EXPECT_EQ(overview.records().front()->scan->sensor, &free) << kind;
+        EXPECT_FALSE(scanNote().isHidden()) << kind;
+        EXPECT_TRUE(scanNote().text().contains(QStringLiteral("HELD"))) << scanNote().text().toStdString();
+        EXPECT_FALSE(scanNote().text().contains(QStringLiteral("FREE"))) << scanNote().text().toStdString();
+        start->click();
+    }
+    EXPECT_TRUE(free.calls.contains(QStringLiteral("rate 2000")));
+    if (recording)
+        EXPECT_FALSE(recording->isFinished());
+}
+
+// With nothing it may record, a start starts nothing: the button stays up,
+// the scan shown last stays, and the tab says why.
+TEST_P(OverviewBesideAnotherRecording, AStartWithNothingToRecordStartsNothingAndSaysWhy)
+{
+    FakeSensor& held = addSensor(QStringLiteral("HELD"), {13.56}, {1});
+    FakeSensor& unselected = addSensor(QStringLiteral("UNSELECTED"), {13.56}, {1});
+    hold(held);
+    overviewTab& overview = makeTab();
+    list({&held, &unselected});
+    for (quvixDisplayWidget* tile : overview.tiles())
+        if (tile->serial() == QStringLiteral("UNSELECTED"))
+            QTest::mouseClick(tile, Qt::LeftButton); // deselect
+    QSignalSpy clears(&overview, &overviewTab::clearSmithDialog);
+
+    for (QPushButton* start : {overview.form().startScanButton, overview.form().startTRScanButton}) {
+        const std::string kind = start->objectName().toStdString();
+        const QString text = start->text();
+        start->click();
+        EXPECT_FALSE(start->isChecked()) << kind;
+        EXPECT_EQ(start->text(), text) << kind;
+        EXPECT_TRUE(overview.records().isEmpty()) << kind;
+        EXPECT_TRUE(held.calls.isEmpty()) << kind << ": " << held.calls.join(", ").toStdString();
+        EXPECT_TRUE(unselected.queued.isEmpty()) << kind;
+        EXPECT_EQ(clears.count(), 0) << kind;
+        EXPECT_TRUE(overview.form().startScanButton->isEnabled()) << kind;
+        EXPECT_TRUE(overview.form().startTRScanButton->isEnabled()) << kind;
+        EXPECT_FALSE(scanNote().isHidden()) << kind;
+        EXPECT_TRUE(scanNote().text().contains(QStringLiteral("HELD"))) << scanNote().text().toStdString();
+        EXPECT_TRUE(scanNote().text().contains(QStringLiteral("Nothing was started")))
+            << scanNote().text().toStdString();
+    }
+
+    // No sensor selected at all.
+    for (quvixDisplayWidget* tile : overview.tiles())
+        if (tile->serial() == QStringLiteral("HELD"))
+            QTest::mouseClick(tile, Qt::LeftButton);
+    overview.form().startScanButton->click();
+    EXPECT_FALSE(overview.form().startScanButton->isChecked());
+    EXPECT_EQ(scanNote().text(), QStringLiteral("No sensor selected: nothing was started."));
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, OverviewBesideAnotherRecording,
+                         ::testing::Values(Holder::Recording, Holder::ArmedAutoStart, Holder::Queued),
+                         [](const ::testing::TestParamInfo<Holder>& info) {
+                             std::ostringstream name;
+                             PrintTo(info.param, &name);
+                             return name.str();
+                         });
 
 TEST_F(OverviewTab, ARunningKindDisablesTheOtherStartButton)
 {

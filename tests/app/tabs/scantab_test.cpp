@@ -5,6 +5,7 @@
 #include "app/dialogs/displaysettings.h"
 #include "app/files/filetaskqueue.h"
 #include "app/qstringprinter.h"
+#include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
 
 #include "scans/cwscan.h"
@@ -42,6 +43,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -400,6 +402,50 @@ TEST_F(ScanTab, StartSendsTheRateThenAFullyConfiguredScan)
         tab->form().stopScan->click();
         EXPECT_TRUE(tab->form().startScan->isEnabled());
         EXPECT_TRUE(tab->form().saveScan->isEnabled());
+    }
+}
+
+// A scan another tab queued on the sensor and the sensor has not begun yet
+// holds it as a recording does: neither this tab's rate nor its scan goes
+// to it, the status line says why, and Start follows the sensor's state.
+// The Time Resolved tab starts through the same rule.
+TEST_F(ScanTab, StartLeavesASensorAnotherRecordingHoldsAlone)
+{
+    using MakeTab = std::function<std::unique_ptr<scanTab>()>;
+    const std::pair<const char*, MakeTab> tabs[] = {
+        {"Time Trend", [this] { return std::make_unique<timeTrendScanTab>(&settings); }},
+        {"Time Resolved", [this] { return std::make_unique<timeResolvedScanTab>(&settings); }},
+    };
+    for (const auto& [name, makeTab] : tabs) {
+        std::unique_ptr<scanTab> shown = makeTab();
+        QList<QuvixSensor*> listed{&usb};
+        shown->updateSensorList(listed);
+        ASSERT_TRUE(shown->form().startScan->isEnabled()) << name;
+        auto* held = new CWScan(&usb, QStringLiteral("Overview"), 2000);
+        usb.queueScan(held);
+        usb.calls.clear();
+        usb.queued.clear();
+        QSignalSpy said(shown.get(), &scanTab::statusMessage);
+
+        shown->form().startScan->click();
+
+        EXPECT_TRUE(usb.calls.isEmpty()) << name << ": " << usb.calls.join(", ").toStdString();
+        EXPECT_EQ(usb.pendingScan(), held) << name;
+        EXPECT_FALSE(held->isFinished()) << name;
+        EXPECT_EQ(shown->currentScan(), nullptr) << name;
+        ASSERT_EQ(said.size(), 1) << name;
+        EXPECT_TRUE(said[0][0].toString().contains(QStringLiteral("A123"))) << name;
+        EXPECT_FALSE(shown->form().startScan->isEnabled()) << name;
+        EXPECT_FALSE(shown->form().stopScan->isEnabled()) << name;
+
+        // Once that scan has ended, the sensor is this tab's to start on.
+        delete usb.takePendingScan();
+        QMetaObject::invokeMethod(shown.get(), "followSensorScanState");
+        shown->form().startScan->click();
+        EXPECT_EQ(usb.queued.size(), 1) << name;
+        shown->form().stopScan->click();
+        shown.reset();
+        delete usb.takePendingScan();
     }
 }
 
