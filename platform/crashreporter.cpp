@@ -1,7 +1,9 @@
 #include "platform/crashreporter.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimeZone>
 
 #include <cerrno>
 #include <csignal>
@@ -32,7 +34,20 @@ char notifierProgram[pathCapacity];
 char reportName[512];
 char terminateReason[512];
 char copyBuffer[4096];
-long localTimeOffsetSeconds = 0;
+
+// The local time's offset from UTC as it stands at install and as each coming
+// change of it (daylight saving, a change of the zone's rules) sets it, so
+// that a report is named by the local time of its own moment without the
+// handler asking the time zone rules.
+struct OffsetChange {
+    std::int64_t fromSeconds = 0; // since the epoch, UTC
+    long offsetSeconds = 0;
+};
+constexpr int yearsOfOffsetChanges = 20;
+constexpr int offsetChangeCapacity = 4 * yearsOfOffsetChanges;
+long offsetAtInstall = 0;
+OffsetChange offsetChanges[offsetChangeCapacity];
+int offsetChangeCount = 0;
 alignas(16) char alternateStack[128 * 1024];
 volatile sig_atomic_t handlingThread = 0;
 
@@ -175,11 +190,20 @@ void startNotifier()
     ::_exit(127);
 }
 
+long localTimeOffsetAt(std::int64_t seconds)
+{
+    long offset = offsetAtInstall;
+    for (int i = 0; i < offsetChangeCount && offsetChanges[i].fromSeconds <= seconds; ++i)
+        offset = offsetChanges[i].offsetSeconds;
+    return offset;
+}
+
 CrashTime currentLocalTime()
 {
     timespec now{};
     ::clock_gettime(CLOCK_REALTIME, &now);
-    return crashTimeFromSeconds(static_cast<std::int64_t>(now.tv_sec) + localTimeOffsetSeconds);
+    const auto seconds = static_cast<std::int64_t>(now.tv_sec);
+    return crashTimeFromSeconds(seconds + localTimeOffsetAt(seconds));
 }
 
 void endWithDefaultAction(int signalNumber)
@@ -239,13 +263,30 @@ void onFatalSignal(int signalNumber, siginfo_t* info, void*)
     std::abort();
 }
 
-long currentLocalTimeOffset()
+long localTimeOffset(std::time_t at)
 {
-    const std::time_t now = std::time(nullptr);
     std::tm local{};
-    if (::localtime_r(&now, &local) == nullptr)
+    if (::localtime_r(&at, &local) == nullptr)
         return 0;
     return local.tm_gmtoff;
+}
+
+void prepareLocalTimeOffsets()
+{
+    const std::time_t now = std::time(nullptr);
+    offsetAtInstall = localTimeOffset(now);
+    offsetChangeCount = 0;
+    const QTimeZone zone = QTimeZone::systemTimeZone();
+    if (!zone.isValid() || !zone.hasTransitions())
+        return;
+    const QDateTime from = QDateTime::fromSecsSinceEpoch(now, Qt::UTC);
+    for (const QTimeZone::OffsetData& change : zone.transitions(from, from.addYears(yearsOfOffsetChanges))) {
+        if (offsetChangeCount == offsetChangeCapacity)
+            break;
+        const std::int64_t at = change.atUtc.toSecsSinceEpoch();
+        // The C library's rules, as for the offset at install.
+        offsetChanges[offsetChangeCount++] = {at, localTimeOffset(static_cast<std::time_t>(at))};
+    }
 }
 
 } // namespace
@@ -282,7 +323,7 @@ bool CrashReporter::install(const QString& folder, const QString& notifier)
     if (!copyInto(reportFolder, sizeof reportFolder, QFile::encodeName(folder)) ||
         !copyInto(notifierProgram, sizeof notifierProgram, QFile::encodeName(notifier)))
         return false;
-    localTimeOffsetSeconds = currentLocalTimeOffset();
+    prepareLocalTimeOffsets();
 
     // The first backtrace() loads its unwinder; do that now, not in a crash.
     void* warmUp[1];

@@ -18,7 +18,9 @@ class CrashReporter
 public:
     // Call once, early, on the main thread (its alternate stack is that
     // thread's). reportFolder should end with '/'. An empty notifier starts
-    // nothing. Returns false when a handler could not be installed.
+    // nothing. Works out the local time's offsets from UTC for the coming
+    // years, so that a report is named by the local time of the crash.
+    // Returns false when a handler could not be installed.
     static bool install(const QString& reportFolder, const QString& notifierProgram);
 
     // Creates a new, empty report file in folder for the moment when. A name

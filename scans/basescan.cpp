@@ -140,8 +140,21 @@ void BaseScan::addData(double* sample, int count, double delay, int tickDelta)
     }
     if (dataSets.empty())
         return;
-    const qint64 offset = reconnectOffset.exchange(0);
-    appendLocked(*dataSets.front(), values, count, delay, tickDelta + offset);
+    appendLocked(*dataSets.front(), values, count, delay, stepToSampleArrivingNow(tickDelta));
+}
+
+qint64 BaseScan::stepToSampleArrivingNow(qint64 tickDelta)
+{
+    const qint64 now = m_clock();
+    const qint64 last = m_lastSampleMs;
+    m_lastSampleMs = now;
+    if (!m_resumed.exchange(false) || last < 0)
+        return tickDelta;
+    // The sensor's clock (or the connection's count of it) may have started
+    // again, and the loss was noticed only a while after the last sample and
+    // the return a while before the first: the host's steady clock alone
+    // spans the absence.
+    return (now - last) * ticksPerMillisecond;
 }
 
 bool BaseScan::appendLocked(TrendDataSet& set, const double* sample, int count, double delay,
@@ -260,12 +273,12 @@ void BaseScan::checkDuration()
         markFinished();
 }
 
-void BaseScan::resumeAfterReconnect(qint64 gapMilliseconds)
+void BaseScan::resumeAfterReconnect()
 {
     started = false;
     finished = false;
     skipCount = 0;
-    reconnectOffset = gapMilliseconds * ticksPerMillisecond;
+    m_resumed = true;
 }
 
 int BaseScan::sampleCount(int dataSet) const

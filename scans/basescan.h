@@ -68,9 +68,12 @@ public:
 
     void stop();
     void checkDuration();
-    // Back after the sensor reconnected: the next sample's time step grows by
-    // the gap (milliseconds) once. The scan keeps the clock it started with.
-    void resumeAfterReconnect(qint64 gapMilliseconds);
+    // Back after the sensor reconnected: the step to the next sample is the
+    // time since the last sample before, on the scan's clock, whatever step
+    // the sensor reports for it (a new connection knows nothing of the
+    // absence). The scan keeps the clock it started with. GUI thread, while
+    // no loop runs.
+    void resumeAfterReconnect();
 
     int sampleCount(int dataSet) const;
     // The number of values a sample must have to fit the scan's layout.
@@ -226,7 +229,6 @@ public:
     double electrodeArea = 1.0;
     QString autosaveFolder;
     QString autosavePattern;
-    std::atomic<qint64> reconnectOffset{0}; // 24 MHz ticks
     // Triggered recording: configuration (set before the scan is queued) and
     // state (sensor thread only).
     bool triggerRecording = false;
@@ -260,6 +262,10 @@ protected:
     // A sample the ceiling or the allocator refuses ends the scan (data-limit
     // path) and gives false; the data then end at the last whole sample.
     bool appendLocked(TrendDataSet& set, const double* sample, int count, double delay, qint64 tickDelta);
+    // The time step (24 MHz ticks) to a sample that arrives now with the
+    // sensor's own step `tickDelta`: that step, except for the first sample
+    // after a return. Sensor thread, once per sample that is kept.
+    qint64 stepToSampleArrivingNow(qint64 tickDelta);
     // Ends the scan as refused settings do: not started on the sensor.
     void refuseConfiguration(const QString& reason);
     // Creates a data set with one record per enabled sensor frequency.
@@ -291,6 +297,11 @@ private:
 
     Clock m_clock;
     std::atomic<qint64> m_startMs{-1}; // not started
-    qint64 m_eventStartMs = 0;         // the recording event's start (sensor thread)
+    // When the last sample arrived on m_clock; -1 before the first (sensor
+    // thread only).
+    qint64 m_lastSampleMs = -1;
+    // Set by a resume, taken by the first sample after it.
+    std::atomic<bool> m_resumed{false};
+    qint64 m_eventStartMs = 0; // the recording event's start (sensor thread)
     qint64 m_storageLimit;
 };

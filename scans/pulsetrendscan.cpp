@@ -229,7 +229,7 @@ void PulseTrendScan::addData(double* sample, int count, double delay, int tickDe
         return;
     noteMeasuredPulse(sample, count);
     // Each trend's clock runs on through the samples of the others.
-    const qint64 ticks = static_cast<qint64>(tickDelta) + reconnectOffset.exchange(0);
+    const qint64 ticks = stepToSampleArrivingNow(tickDelta);
     for (qint64& trendTicks : ticksSinceTrendSample)
         trendTicks += ticks;
     if (skipCount > 0) {

@@ -255,7 +255,7 @@ void QuvixSensor::close()
 void QuvixSensor::markDisconnected()
 {
     std::lock_guard<std::mutex> lock(m_scanLock);
-    m_disconnectTime = QDateTime::currentDateTime();
+    m_disconnectTime.start();
 }
 
 void QuvixSensor::restartOn(int handle)
@@ -269,7 +269,7 @@ void QuvixSensor::restartOn(int handle)
     m_announceConnected = true;
 }
 
-QDateTime QuvixSensor::disconnectTime() const
+QElapsedTimer QuvixSensor::disconnectTime() const
 {
     std::lock_guard<std::mutex> lock(m_scanLock);
     return m_disconnectTime;
@@ -530,14 +530,11 @@ void QuvixSensor::saveSettings()
 void QuvixSensor::reconnect(int newHandle)
 {
     restartOn(newHandle);
-    QDateTime gone;
     {
         // Connected again: nothing may count this absence any more.
         std::lock_guard<std::mutex> lock(m_scanLock);
-        gone = m_disconnectTime;
-        m_disconnectTime = QDateTime();
+        m_disconnectTime.invalidate();
     }
-    const qint64 gap = gone.isValid() ? gone.msecsTo(QDateTime::currentDateTime()) : qint64(0);
     // A scan stopped while the sensor was away is over: it is handed on now,
     // and a scan queued behind it starts with the new loop. Only a scan still
     // running resumes (reapplying the selection stops it, the resume undoes
@@ -545,7 +542,7 @@ void QuvixSensor::reconnect(int newHandle)
     if (currentScanFinished())
         finishCurrentScan();
     reapplyHarmonics();
-    resumeCurrentScanAfter(gap);
+    resumeCurrentScan();
 }
 
 bool QuvixSensor::currentScanFinished() const
@@ -666,11 +663,11 @@ void QuvixSensor::finishPendingScan()
     emit ScanComplete(scan);
 }
 
-void QuvixSensor::resumeCurrentScanAfter(qint64 gapMilliseconds)
+void QuvixSensor::resumeCurrentScan()
 {
     std::lock_guard<std::mutex> lock(m_scanLock);
     if (m_currentScan)
-        m_currentScan->resumeAfterReconnect(gapMilliseconds);
+        m_currentScan->resumeAfterReconnect();
 }
 
 void QuvixSensor::deleteOnGuiThread(BaseScan* scan)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -97,7 +97,9 @@ public:
     int pulseMonitorMode() const { return m_pulseMonitorMode; }
     int voltageLock() const { return m_voltageLock; }
     double lastPeak() const { return m_lastPeak; }
-    QDateTime disconnectTime() const;
+    // Runs on the steady clock from the disconnection on; invalid while
+    // connected. Any thread.
+    QElapsedTimer disconnectTime() const;
 
     int sensorType();
     int allowedHarmonics();
@@ -113,7 +115,7 @@ public:
 
     // The same sensor back after a disconnection, with a new handle, once
     // its last loop has ended (GUI thread); a scan still current resumes,
-    // its time axis shifted by the gap, unless it was stopped meanwhile:
+    // its time axis spanning the absence, unless it was stopped meanwhile:
     // then it is finished at once. The disconnect time is cleared.
     void reconnect(int newHandle);
 
@@ -208,7 +210,7 @@ protected:
     int m_lastSelectedFrequency = -1;
     std::atomic<double> m_lastPeak{0.0};
     std::atomic<int> m_sleepMs{5};
-    QDateTime m_disconnectTime;
+    QElapsedTimer m_disconnectTime;
     bool m_announceConnected = true;
     std::atomic<bool> m_reloadPending{false};
     int m_pulseMonitorMode = 0;
@@ -216,7 +218,7 @@ protected:
     std::atomic<int> m_reportRate{100};
     QVector<QVector<double>> m_carriedEnergies;
 
-    // Stamps the disconnection time (any thread).
+    // Starts the disconnection's steady clock (any thread).
     void markDisconnected();
     // Readies the object for a new loop on a new handle, once its last loop
     // has ended (GUI thread): running, not stalled, no sample seen yet, not
@@ -230,11 +232,10 @@ protected:
     // How the loop lets go of the sensor as it ends, on the loop's thread:
     // closed as a lost sensor.
     virtual void closeAfterLoop() { close(); }
-    // A scan stopped meanwhile is over; a scan still current resumes after
-    // the gap (milliseconds) the sensor was away. GUI thread, while no loop
-    // runs.
+    // A scan stopped meanwhile is over; a scan still current resumes, its
+    // next step spanning the absence. GUI thread, while no loop runs.
     bool currentScanFinished() const;
-    void resumeCurrentScanAfter(qint64 gapMilliseconds);
+    void resumeCurrentScan();
     // Whether the library keeps its own reads and settings apart, so the
     // loop may wait for a sample without holding m_mutex.
     virtual bool libraryGuardsReads() const { return false; }

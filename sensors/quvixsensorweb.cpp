@@ -2,8 +2,6 @@
 
 #include "sensors/sensorlibraries.h"
 
-#include <QDateTime>
-
 #include <cstring>
 
 namespace {
@@ -35,8 +33,6 @@ quvixSensorWeb::quvixSensorWeb(int handle, const QString& nickname, const QStrin
 
 void quvixSensorWeb::reopen(int handle, const QString& address)
 {
-    const QDateTime gone = disconnectTime();
-    const qint64 gap = gone.isValid() ? gone.msecsTo(QDateTime::currentDateTime()) : qint64(0);
     const QVector<double> frequencies = m_frequencies;
     const QVector<int> selection = m_selectedHarmonics;
     restartOn(handle);
@@ -51,7 +47,7 @@ void quvixSensorWeb::reopen(int handle, const QString& address)
     readSetup();
     // Samples laid out after other tables would not fit the scan.
     if (m_frequencies == frequencies && m_selectedHarmonics == selection)
-        resumeCurrentScanAfter(gap);
+        resumeCurrentScan();
     else
         finishCurrentScan();
 }

@@ -12,7 +12,7 @@
 #include "sensors/websensordetailsreader.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QThread>
@@ -290,10 +290,11 @@ void SensorHandler::connectUsbSensor(const QString& serial)
         emit sensorsDetected();
 }
 
-bool SensorHandler::isLongGone(const QuvixSensor* sensor, const QDateTime& now) const
+bool SensorHandler::isLongGone(const QuvixSensor* sensor) const
 {
-    const QDateTime gone = sensor->disconnectTime();
-    return gone.isValid() && gone.msecsTo(now) > m_watchdogDelayMs;
+    // On the steady clock: a step of the wall clock is no absence.
+    const QElapsedTimer gone = sensor->disconnectTime();
+    return gone.isValid() && gone.hasExpired(m_watchdogDelayMs);
 }
 
 bool SensorHandler::usbLoopRuns(const QString& serial) const
@@ -337,15 +338,14 @@ void SensorHandler::closeUsbHandle(int handle)
 
 void SensorHandler::finishScansOfLongGoneSensors()
 {
-    const QDateTime now = QDateTime::currentDateTime();
     for (QuvixSensor* sensor : qAsConst(m_disconnected)) {
-        if (isLongGone(sensor, now))
+        if (isLongGone(sensor))
             sensor->finishCurrentScan();
     }
     // A network sensor's part of a scan ends with what it recorded, and a
     // scan queued behind it, which it would never begin, ends with it.
     for (QuvixSensor* sensor : qAsConst(m_waiting)) {
-        if (isLongGone(sensor, now)) {
+        if (isLongGone(sensor)) {
             sensor->finishCurrentScan();
             sensor->finishPendingScan();
         }
@@ -357,11 +357,10 @@ void SensorHandler::lookForWebSensorsKeepingScans()
     // Discovery may not pass again before the watchdog's delay is over:
     // while a lost network sensor keeps a scan, it is tried where it is
     // remembered, as discovery would open it.
-    const QDateTime now = QDateTime::currentDateTime();
     for (QuvixSensor* sensor : qAsConst(m_waiting)) {
         // Its loop has ended (a reopen waits for that) and it was lost, not
         // closed with its scans.
-        if (sensor->thread() != thread() || !sensor->isMeasuring() || isLongGone(sensor, now))
+        if (sensor->thread() != thread() || !sensor->isMeasuring() || isLongGone(sensor))
             continue;
         const QString url = RememberedNetworkSensors::urlTextOf(sensor->serialNumber());
         if (!url.isEmpty())

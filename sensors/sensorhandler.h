@@ -20,7 +20,6 @@
 #include <thread>
 
 class BaseScan;
-class QDateTime;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
@@ -166,7 +165,7 @@ private:
     void registerUsbSensor(int handle, const QString& serial);
     QString readUsbSerial(int handle) const;
     // Whether a lost sensor has been away longer than the watchdog's delay.
-    bool isLongGone(const QuvixSensor* sensor, const QDateTime& now) const;
+    bool isLongGone(const QuvixSensor* sensor) const;
     void finishScansOfLongGoneSensors();
     // Tries each lost network sensor that keeps a scan for its return.
     void lookForWebSensorsKeepingScans();

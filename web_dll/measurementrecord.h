@@ -21,8 +21,8 @@ struct MeasurementRecord {
     static constexpr int maxChannels = 5;
 
     std::int64_t timestamp = 0;
-    // When the host took it (steady clock, microseconds): the time across a
-    // restart of the sensor, whose own clock then starts again.
+    // When the host took it (steady clock, microseconds): what the sensor's
+    // own clock is checked against, and the time where that clock jumped.
     std::int64_t arrivedUs = 0;
     float pulsePeriodUs = 0.0f;
     float pulseOnTimeUs = 0.0f;

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <thread>
 
 namespace {
@@ -200,6 +199,8 @@ bool quvixWebSensor::fetchData()
         return false;
     MeasurementRecord record;
     std::unique_lock<std::mutex> guard(lock);
+    const bool hadStamp = state.hasQueuedTimestamp;
+    const std::int64_t lastStamp = state.lastQueuedTimestamp;
     const ReplyParser::SampleResult result =
         endpoint == DataEndpoint::Data
             ? ReplyParser::parseOldSample(transport.reply(), transport.replyLength(), state, record)
@@ -207,6 +208,7 @@ bool quvixWebSensor::fetchData()
     lastFetchQueued = result == ReplyParser::SampleResult::Queued;
     if (lastFetchQueued) {
         record.arrivedUs = steadyMicroseconds();
+        noteRestartIf(hadStamp && record.timestamp < lastStamp);
         queue.push_back(record);
         // Woken after the lock is free, so the reader need not wait for it.
         guard.unlock();
@@ -338,8 +340,11 @@ void quvixWebSensor::runPendingData3()
         requested = state.pulseMonitor;
         length = RequestBodies::data3(body, sizeof body, state.pulseMonitor);
     }
-    if (length >= 0 && sendData3(body, length))
+    if (length >= 0 && sendData3(body, length)) {
+        std::lock_guard<std::mutex> guard(lock);
+        pulseMonitorSent = true;
         return;
+    }
     // Nothing reached the sensor: keep the one-shot requests for the next pass.
     std::lock_guard<std::mutex> guard(lock);
     data3Pending = true;
@@ -427,18 +432,16 @@ int quvixWebSensor::writeSample(const MeasurementRecord& record, double* values)
     return at;
 }
 
-std::int64_t quvixWebSensor::timeSinceLastDelivered(const MeasurementRecord& record) const
+void quvixWebSensor::noteRestartIf(bool stampWentBack)
 {
-    std::int64_t delta = 0;
-    const bool overflowed = __builtin_sub_overflow(record.timestamp, lastDeliveredTimestamp, &delta);
-    if (!overflowed && delta > 0)
-        return delta;
-    if (overflowed && record.timestamp > lastDeliveredTimestamp)
-        return std::numeric_limits<std::int64_t>::max();
-    // The sensor's clock started again: it restarted in between. Its time
-    // stamps count milliseconds.
-    constexpr std::int64_t microsecondsPerStamp = 1000;
-    return std::max<std::int64_t>((record.arrivedUs - lastDeliveredArrivedUs) / microsecondsPerStamp, 1);
+    if (!stampWentBack)
+        return;
+    markConfig();
+    markFpga();
+    // A sensor that never took pulse monitor settings is not sent any: its
+    // firmware may not serve them.
+    if (pulseMonitorSent)
+        markData3();
 }
 
 int quvixWebSensor::deliver(double* values, int* count, std::int64_t* timeDelta, double* peakPercent,
@@ -467,11 +470,9 @@ int quvixWebSensor::deliver(double* values, int* count, std::int64_t* timeDelta,
         *peakPercent = record.peak * 100.0 / 8192.0;
     if (delay)
         *delay = record.delay;
+    const std::int64_t step = delivered.stepTo(record.timestamp, record.arrivedUs, pacingRateMs());
     if (timeDelta)
-        *timeDelta = hasDeliveredTimestamp ? timeSinceLastDelivered(record) : 0;
-    lastDeliveredTimestamp = record.timestamp;
-    lastDeliveredArrivedUs = record.arrivedUs;
-    hasDeliveredTimestamp = true;
+        *timeDelta = step;
     const int written = values ? writeSample(record, values) : 0;
     if (count)
         *count = written;

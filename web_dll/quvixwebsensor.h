@@ -2,6 +2,7 @@
 
 #include "web_dll/httptransport.h"
 #include "web_dll/measurementrecord.h"
+#include "web_dll/sampletimeline.h"
 #include "web_dll/sensorstate.h"
 
 #include <condition_variable>
@@ -69,10 +70,10 @@ public:
     // `remaining` untouched), 0 when the oldest sample needs more room than
     // that (it stays queued; count says how many doubles it needs), -1 for
     // none on a lost or closing connection. Without `values` the sample is
-    // taken and nothing written. The time delta follows the sensor's clock;
-    // where that clock steps back (the sensor restarted) the host's time
-    // between the two samples' arrivals stands in, at least one step of the
-    // clock, so that no two samples share a time and the gap is kept.
+    // taken and nothing written. The time delta follows the sensor's clock
+    // while it agrees with the host's steady clock (SampleTimeline); where it
+    // jumps (back: the sensor restarted; forward) the host's time between
+    // the two samples' arrivals stands in.
     int deliver(double* values, int* count, std::int64_t* timeDelta, double* peakPercent, int* delay,
                 int* remaining);
 
@@ -111,9 +112,10 @@ private:
     static int writeSample(const MeasurementRecord& record, double* values);
     // The harmonics per frequency that samples are delivered with; callers hold lock.
     void takeSampleLayout(const std::int32_t* selectedHarmonics);
-    // The time from the last delivered sample to `record`, in the sensor's
-    // milliseconds; callers hold lock.
-    std::int64_t timeSinceLastDelivered(const MeasurementRecord& record) const;
+    // A sensor whose clock went back restarted: it powered up with its own
+    // settings, so the caller's are sent again, as to a sensor opened anew.
+    // Callers hold lock.
+    void noteRestartIf(bool stampWentBack);
 
     // Whether the last fetch brought a new sample; sending thread only.
     bool lastFetchQueued = false;
@@ -131,9 +133,8 @@ private:
     bool fpgaPending = false;
     bool data3Pending = false;
     int callersInside = 0;
-    bool hasDeliveredTimestamp = false;
-    std::int64_t lastDeliveredTimestamp = 0;
-    std::int64_t lastDeliveredArrivedUs = 0;
+    SampleTimeline delivered;
+    bool pulseMonitorSent = false;
     std::condition_variable dataChanged; // queue, connected or running changed
     std::condition_variable workerWake;  // running cleared
     std::condition_variable callersLeft;

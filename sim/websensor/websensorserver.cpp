@@ -206,6 +206,18 @@ std::int64_t WebSensorServer::servedSamples() const
     return servedCount;
 }
 
+std::chrono::steady_clock::time_point WebSensorServer::firstSampleServedAt() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return firstServed;
+}
+
+std::chrono::steady_clock::time_point WebSensorServer::lastSampleServedAt() const
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    return lastServed;
+}
+
 bool WebSensorServer::waitForRequests(size_t count, int timeoutMs) const
 {
     std::unique_lock<std::mutex> guard(mutex);
@@ -233,6 +245,9 @@ void WebSensorServer::logSample(std::int64_t timestamp)
     if (timestamp == lastServedTimestamp)
         return;
     lastServedTimestamp = timestamp;
+    lastServed = std::chrono::steady_clock::now();
+    if (servedCount == 0)
+        firstServed = lastServed;
     ++servedCount;
     if (logFile.is_open())
         logFile << "SAMPLE " << timestamp << std::endl;
@@ -248,6 +263,7 @@ bool WebSensorServer::answerFault(const std::string& method, const std::string& 
         upAgain = restartEnd;
     }
     std::this_thread::sleep_until(upAgain);
+    sensorState.powerUpIfDue();
     const WebSensorFaults f = faults();
     if (f.replyDelayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(f.replyDelayMs));

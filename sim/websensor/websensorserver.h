@@ -57,7 +57,7 @@ public:
     WebSensorState& state() { return sensorState; }
     // The sensor restarts: for `downMs` it answers nothing (a request waits,
     // as one sent to a sensor that is booting does), then it serves again
-    // with its clock started anew; its settings stay.
+    // as after power-up: its clock started anew, its settings its own.
     void restart(int downMs);
     void setFaults(const WebSensorFaults& faults);
     WebSensorFaults faults() const;
@@ -68,6 +68,10 @@ public:
     std::int64_t servedSamples() const;
     // Waits until at least `count` requests were logged; false on time-out.
     bool waitForRequests(size_t count, int timeoutMs) const;
+    // When (steady clock) the first and the last of those samples were
+    // served; the epoch before any.
+    std::chrono::steady_clock::time_point firstSampleServedAt() const;
+    std::chrono::steady_clock::time_point lastSampleServedAt() const;
     // Waits until at least `count` distinct samples were served; false on time-out.
     bool waitForSamples(std::int64_t count, int timeoutMs) const;
 
@@ -94,6 +98,8 @@ private:
     std::ofstream logFile;
     std::int64_t lastServedTimestamp = -1;
     std::int64_t servedCount = 0;
+    std::chrono::steady_clock::time_point firstServed;
+    std::chrono::steady_clock::time_point lastServed;
     int sampleReplies = 0;
     bool stopped = false;
     std::chrono::steady_clock::time_point restartEnd;

@@ -173,14 +173,32 @@ bool WebSensorState::applyData3(const std::string& body)
     return true;
 }
 
+void WebSensorState::powerUpIfDue()
+{
+    std::lock_guard<std::mutex> guard(mutex);
+    powerUpIfDueLocked(std::chrono::steady_clock::now());
+}
+
+void WebSensorState::powerUpIfDueLocked(std::chrono::steady_clock::time_point now)
+{
+    if (!restartAt || now < *restartAt)
+        return;
+    anchorTimestamp = powerUpTimestamp;
+    anchorElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*restartAt - start).count();
+    restartAt.reset();
+    refresh = std::max(options.refreshMs, shortestRefreshMs);
+    selected = options.harmonics;
+    lock = "auto";
+    const int energyResets = pulseState.energyResets;
+    triggerState = TriggerState();
+    pulseState = PulseMonitorState();
+    pulseState.energyResets = energyResets;
+}
+
 std::int64_t WebSensorState::currentTimestampLocked()
 {
     const auto now = std::chrono::steady_clock::now();
-    if (restartAt && now >= *restartAt) {
-        anchorTimestamp = powerUpTimestamp;
-        anchorElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*restartAt - start).count();
-        restartAt.reset();
-    }
+    powerUpIfDueLocked(now);
     const std::int64_t elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(now - start).count();
     return anchorTimestamp + (elapsed - anchorElapsedMs) / refresh * refresh;
 }

@@ -62,9 +62,11 @@ public:
     void forceSelection(const std::vector<int>& harmonics);
     // Moves the sensor's clock forward, as after a long pause.
     void jumpTimestamps(std::int64_t milliseconds);
-    // Starts the sensor's clock again at `at`, as a restart of the sensor
-    // does: from then on the time stamps run as after power-up.
+    // Restarts the sensor at `at`: from then on its time stamps run as after
+    // power-up and its settings are those it powers up with.
     void restartClock(std::chrono::steady_clock::time_point at);
+    // Completes a restart whose moment has come (any request does it first).
+    void powerUpIfDue();
     int refreshMs() const;
     std::vector<int> selectedHarmonics() const;
     std::string signalLock() const;
@@ -76,6 +78,7 @@ public:
 
 private:
     std::int64_t currentTimestampLocked();
+    void powerUpIfDueLocked(std::chrono::steady_clock::time_point now);
     std::string channelJson(size_t index, std::int64_t timestamp, int values, bool withTimestamp,
                             bool integerFrequency) const;
 

@@ -1,5 +1,6 @@
 // platform_crash_child FOLDER NOTIFIER KIND: installs the crash reporter and
-// then fails in the way KIND names.
+// then fails in the way KIND names; "abort-on-input" says "installed" and
+// aborts once a line comes on its standard input.
 
 #include "platform/crashreporter.h"
 
@@ -46,6 +47,13 @@ int main(int argc, char** argv)
         __builtin_trap();
     else if (std::strcmp(kind, "terminate") == 0)
         throwUncaught();
+    else if (std::strcmp(kind, "abort-on-input") == 0) {
+        std::puts("installed");
+        std::fflush(stdout);
+        char line[16];
+        if (std::fgets(line, sizeof line, stdin) != nullptr)
+            std::abort();
+    }
     std::puts("survived");
     return 0;
 }

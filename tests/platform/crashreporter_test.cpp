@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -102,6 +104,63 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"terminate", "Signal: 6 SIGABRT",
                                 "Reason: uncaught exception (std::runtime_error): scan buffer exhausted"}),
     [](const ::testing::TestParamInfo<CrashCase>& info) { return std::string(info.param.kind); });
+
+// The report's name gives the local time of the crash, also when the
+// offset from UTC changed since the reporter was installed. The child's wall
+// clock is stepped to just before a daylight saving change in Berlin, and
+// past it before the crash.
+struct OffsetChangeCase {
+    const char* name;
+    qint64 changeUtc; // seconds since the epoch
+    const char* expectedNameStart;
+};
+
+class CrashReportAcrossAnOffsetChange : public ::testing::TestWithParam<OffsetChangeCase>
+{
+};
+
+TEST_P(CrashReportAcrossAnOffsetChange, IsNamedByTheLocalTimeOfTheCrash)
+{
+    const OffsetChangeCase& c = GetParam();
+    QTemporaryDir temp;
+    ASSERT_TRUE(temp.isValid());
+    const QString folder = temp.path() + QStringLiteral("/");
+    const QString shiftFile = temp.filePath(QStringLiteral("wall-clock-shift"));
+    const auto shiftTo = [&](qint64 wallSeconds) {
+        QFile file(shiftFile);
+        return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+               file.write(QByteArray::number(wallSeconds - QDateTime::currentSecsSinceEpoch())) > 0;
+    };
+    ASSERT_TRUE(shiftTo(c.changeUtc - 60));
+
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("TZ"), QStringLiteral("Europe/Berlin"));
+    environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(WALL_CLOCK_SHIFT_LIBRARY));
+    environment.insert(QStringLiteral("QUVIX_WALL_CLOCK_SHIFT_FILE"), shiftFile);
+    child.setProcessEnvironment(environment);
+    child.start(QStringLiteral(CRASH_CHILD), {folder, QString(), QStringLiteral("abort-on-input")});
+    ASSERT_TRUE(child.waitForReadyRead(60000));
+    ASSERT_EQ(child.readLine().trimmed(), QByteArray("installed"));
+    ASSERT_TRUE(shiftTo(c.changeUtc + 30));
+    child.write("crash\n");
+    ASSERT_TRUE(child.waitForFinished(60000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QStringList reports = QDir(folder).entryList({QStringLiteral("*.dmp")}, QDir::Files);
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports.first().startsWith(QLatin1String(c.expectedNameStart)))
+        << reports.first().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    DaylightSaving, CrashReportAcrossAnOffsetChange,
+    ::testing::Values(
+        // 2026-03-29 01:00 UTC: 02:00 CET becomes 03:00 CEST.
+        OffsetChangeCase{"Begins", 1774746000, "Quvix Software V.2.8.0 D.29-3-2026 T.3-"},
+        // 2026-10-25 01:00 UTC: 03:00 CEST becomes 02:00 CET.
+        OffsetChangeCase{"Ends", 1792890000, "Quvix Software V.2.8.0 D.25-10-2026 T.2-"}),
+    [](const ::testing::TestParamInfo<OffsetChangeCase>& info) { return std::string(info.param.name); });
 
 TEST(CrashReporter, MissingFolderLeavesNoReportAndStillEndsTheProcess)
 {

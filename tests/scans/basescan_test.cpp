@@ -132,24 +132,32 @@ TEST_F(BaseScanTest, PollIntervalAndTexts)
     EXPECT_EQ(scan.durationText(), "12.5");
 }
 
-TEST_F(BaseScanTest, ReconnectGapAddsOnceEvenBeyondThirtyTwoBits)
+// The step across a return is the host's time from the last sample before
+// to the first after, whatever step the sensor reports for it (a new
+// connection's first step is 0, a restarted sensor's clock begins anew).
+TEST_F(BaseScanTest, StepAcrossAReturnIsTheTimeBetweenItsSamplesEvenBeyondThirtyTwoBits)
 {
+    ManualClock clock;
     BaseScan scan(&sensor, "Default");
+    scan.setClock(clock.function());
     scan.passive = false; // no trimming
     scan.start();
     const std::vector<double> sample = sampleFor(sensor);
     runPass(scan, sensor, sample, 0);
+    clock.now += 1000;
     runPass(scan, sensor, sample, 1000 * ticksPerMs);
-    scan.resumeAfterReconnect(3600 * 1000); // one hour: 8.64e10 ticks
+    clock.now += 3600 * 1000 + 250; // one hour away: 8.64e10 ticks
+    scan.resumeAfterReconnect();
     EXPECT_FALSE(scan.isStarted());
     EXPECT_FALSE(scan.isFinished());
     scan.start();
-    runPass(scan, sensor, sample, 1000 * ticksPerMs);
+    runPass(scan, sensor, sample, 0);
+    clock.now += 1000;
     runPass(scan, sensor, sample, 1000 * ticksPerMs);
     const Series& time = scan.dataSets.front()->time;
     ASSERT_EQ(time.size(), 4u);
-    EXPECT_NEAR(time[2] - time[1], 3601.0, 1e-6);
-    EXPECT_NEAR(time[3] - time[2], 1.0, 1e-9);
+    EXPECT_NEAR(time[2] - time[1], 3600.25, 1e-6);
+    EXPECT_NEAR(time[3] - time[2], 1.0, 1e-9) << "once";
 }
 
 // A scan resumed after its sensor returned runs on its own clock, so a timed
@@ -164,7 +172,7 @@ TEST_F(BaseScanTest, ResumedTimedScanKeepsItsClock)
     timed.start();
     clock.now += 6000;
     clock.now += 3000; // the sensor is away
-    timed.resumeAfterReconnect(3000);
+    timed.resumeAfterReconnect();
     timed.start();
     EXPECT_EQ(timed.elapsedMilliseconds(), 9000);
     clock.now += 1001;

@@ -350,7 +350,7 @@ TEST_P(ProfileResume, EveryDelayOnceAscendingToTheWindowsEnd)
     ASSERT_FALSE(scan.isFinished());
     const int reachedDelay = sensor.configuredDelay;
 
-    scan.resumeAfterReconnect(5000);
+    scan.resumeAfterReconnect();
     ASSERT_FALSE(scan.isStarted());
     scan.start();
     EXPECT_EQ(sensor.configuredDelay, reachedDelay);

@@ -21,9 +21,10 @@ if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)
   quvix_add_test(acq_websensor_test
     SOURCES acq_websensor_test.cpp acq_sensorloop.h loopthread.h
     LIBS quvix_core quvix_sim_websensor
-    LABELS network threads)
+    LABELS network threads
+    ENVIRONMENT ${QUVIX_WALL_CLOCK_SHIFT_ENVIRONMENT})
   set_target_properties(acq_websensor_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  add_dependencies(acq_websensor_test Quvix_web_dll quvix3)
+  add_dependencies(acq_websensor_test Quvix_web_dll quvix3 quvix_wall_clock_shift)
 endif()
 
 # How scans change hands and end on a sensor without a library whose loop

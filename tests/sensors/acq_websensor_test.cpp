@@ -7,6 +7,7 @@
 #include "sim/websensor/websensorserver.h"
 #include "support/testenvironment.h"
 #include "support/timeaxis.h"
+#include "support/wallclockshift.h"
 
 #include <gtest/gtest.h>
 
@@ -79,9 +80,9 @@ protected:
     // A CW scan for the loop. The test stands in for the scan handler, which
     // keeps every measurement scan the loop hands on; they go with the
     // fixture, after the loop and the sensor.
-    CWScan* newScan(const QString& name)
+    CWScan* newScan(const QString& name, int rateMs = 20)
     {
-        scans.push_back(new CWScan(sensor, name, 20));
+        scans.push_back(new CWScan(sensor, name, rateMs));
         return scans.back();
     }
 
@@ -194,6 +195,95 @@ TEST_F(NetworkSensorLoopTest, SensorRestartedDuringAScanKeepsTheTimeAxisAndItsGa
     EXPECT_GE(longestStep, restartMs / 1000.0);
     EXPECT_LT(longestStep, restartMs / 1000.0 + 0.5);
 }
+
+// A sensor that restarts within one poll is never noticed lost, but the
+// library sees its clock start again: it is set up again with the scan's
+// settings, which its power-up replaced with its own.
+TEST_F(NetworkSensorLoopTest, SensorRestartedWithinAPollIsSetUpAgainWithTheScansSettings)
+{
+    ASSERT_NE(openAndRun(), nullptr);
+    constexpr int scanRateMs = 50; // the sensor powers up at 20 ms
+    auto* scan = newScan(QStringLiteral("restarted quickly"), scanRateMs);
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 5; }, 30000));
+    quvixsim::WebSensorState& state = server->state();
+    ASSERT_EQ(state.refreshMs(), scanRateMs);
+    const std::vector<int> selection{1}; // of the three it powers up with
+    ASSERT_EQ(state.selectedHarmonics(), selection);
+
+    const int beforeRestart = scan->sampleCount(0);
+    server->restart(200);
+    // Samples served after the restart: it has powered up by then.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= beforeRestart + 5; }, 30000));
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return state.refreshMs() == scanRateMs && state.selectedHarmonics() == selection; }, 20000))
+        << "rate " << state.refreshMs() << " ms";
+    EXPECT_TRUE(recorder.eventsOf(LoopEvent::Disconnected).empty()) << "not lost";
+    sensor->stopScan();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+}
+
+// The sensor goes away (its process ends) and a new one answers in its place
+// while the scan waits: the step across the absence is the time from the
+// last sample served before to the first after, on the host's steady clock,
+// not the shorter time from the noticed loss to the reopen, and a step of
+// the wall clock meanwhile changes nothing.
+class NetworkSensorReturnTest : public NetworkSensorLoopTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(NetworkSensorReturnTest, StepAcrossTheAbsenceIsTheTimeBetweenItsSamples)
+{
+    WallClockShift wallClock;
+    if (GetParam() != 0 && !wallClock.isAvailable())
+        GTEST_SKIP() << "the wall clock stand-in is not preloaded";
+    ASSERT_NE(openAndRun(), nullptr);
+    // The loss is noticed a while after the last sample, the reopen comes
+    // a while before the first sample after it.
+    auto* scan = newScan(QStringLiteral("returned"), 400);
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 3; }, 30000));
+
+    server->stop();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Disconnected, 1, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000)) << "thread not finished";
+    const auto lastServedBefore = server->lastSampleServedAt();
+    const int before = scan->sampleCount(0);
+    ASSERT_TRUE(GetParam() == 0 || wallClock.set(GetParam()));
+
+    quvixsim::WebSensorOptions options;
+    options.address = "192.0.2.2";
+    options.port = 0;
+    options.serial = "NETLOOP1";
+    options.refreshMs = 20;
+    options.harmonics = {3};
+    server = std::make_unique<quvixsim::WebSensorServer>(options);
+    ASSERT_TRUE(server->start());
+    const std::string url = server->baseUrl();
+    const int handle = webSensorApi().quvixWebOpen(url.c_str());
+    ASSERT_GE(handle, 0);
+    sensor->reopen(handle, QString::fromStdString(url));
+    thread = startLoopThread(sensor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= before + 3; }, 30000));
+    const auto firstServedAfter = server->firstSampleServedAt();
+    sensor->stopScan();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+
+    const double served = std::chrono::duration<double>(firstServedAfter - lastServedBefore).count();
+    const double step = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
+    // The loop takes each sample a moment after it was served: a little
+    // less, or (the first sample after dropped as the settings go out
+    // again) more.
+    EXPECT_GE(step, served - 0.1);
+    EXPECT_LT(step, served + 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(WallClock, NetworkSensorReturnTest, ::testing::Values(0, -3600, 3600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == 0  ? "Unchanged"
+                                                : info.param < 0 ? "BackAnHour"
+                                                                 : "ForwardAnHour");
+                         });
 
 TEST_F(NetworkSensorLoopTest, RepeatedTimeStampsBlockNeitherTheScanNorTheSetters)
 {

@@ -11,9 +11,10 @@ quvix_add_test(handler_discovery_port_test
 quvix_add_test(handler_usb_test
   SOURCES handler_usb_test.cpp
   LIBS quvix_core
-  LABELS network threads)
+  LABELS network threads
+  ENVIRONMENT ${QUVIX_WALL_CLOCK_SHIFT_ENVIRONMENT})
 set_target_properties(handler_usb_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-add_dependencies(handler_usb_test quvix3)
+add_dependencies(handler_usb_test quvix3 quvix_wall_clock_shift)
 
 # Discovery and network connection with simulated network sensors.
 if(TARGET quvix_sim_websensor)

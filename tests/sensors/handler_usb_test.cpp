@@ -3,17 +3,21 @@
 // inside the private network namespace.
 #include "debuglog.h"
 #include "scans/cwscan.h"
+#include "scans/parameternames.h"
 #include "scans/pulseprofilescan.h"
 #include "scans/scanhandler.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
 #include "support/queuedsignalcount.h"
 #include "support/testenvironment.h"
+#include "support/timeaxis.h"
+#include "support/wallclockshift.h"
 #include "usbsimcontrol.h"
 
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QSettings>
@@ -311,6 +315,57 @@ TEST_F(SensorHandlerUsbTest, ScanResumesWhenTheSensorReturnsQuickly)
     sensor->finishCurrentScan();
     EXPECT_TRUE(registered(scan));
 }
+
+// The wall clock steps an hour (a time service, a user setting the clock)
+// while the sensor is away: the scan goes on when it returns, and the step
+// across the absence is the time that passed.
+class SensorHandlerUsbWallClockTest : public SensorHandlerUsbTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(SensorHandlerUsbWallClockTest, ScanAcrossAWallClockStepKeepsTheTimeTheSensorWasAway)
+{
+    QUVIX_REQUIRE_NETLAB();
+    WallClockShift wallClock;
+    if (!wallClock.isAvailable())
+        GTEST_SKIP() << "the wall clock stand-in is not preloaded";
+    handler()->setWatchdogDelay(60000);
+    control.setAttached(serial, 1);
+    QuvixSensor* sensor = waitForListed();
+    ASSERT_NE(sensor, nullptr);
+    auto owned = std::make_unique<CWScan>(sensor, QStringLiteral("stepped"), 100);
+    CWScan* scan = owned.get();
+    sensor->queueScan(scan);
+    ASSERT_TRUE(recording(scan));
+
+    QElapsedTimer away;
+    away.start();
+    ASSERT_TRUE(pullUntilUnlisted());
+    const int before = scan->sampleCount(0);
+    ASSERT_TRUE(wallClock.set(GetParam()));
+    // The watchdog looks at the sensor after the step.
+    ASSERT_TRUE(pollsPass(2));
+    control.setAttached(serial, 1);
+    const qint64 awayMs = away.elapsed();
+    ASSERT_NE(waitForListed(), nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) > before + 2; }, waitLimitMs));
+    EXPECT_EQ(sensor->currentScan(), scan);
+    EXPECT_FALSE(scan->isFinished());
+    sensor->stopScan();
+    ASSERT_TRUE(pullUntilUnlisted());
+    sensor->finishCurrentScan();
+    EXPECT_TRUE(registered(scan));
+
+    // The absence is the longest step of a time axis that only rises.
+    const double step = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
+    EXPECT_GE(step, awayMs / 1000.0);
+    EXPECT_LT(step, awayMs / 1000.0 + 30.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(AnHour, SensorHandlerUsbWallClockTest, ::testing::Values(-3600, 3600),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param < 0 ? "Back" : "Forward");
+                         });
 
 // The overview's Stop reaches a scan whose sensor is away, and a new scan is
 // queued; the sensor returns well within the watchdog's delay.

@@ -419,11 +419,13 @@ TEST_F(QuvixSensorTest, CloseReleasesTheHandleAndReportsTheDisconnection)
     const auto sensor = attach();
     ASSERT_TRUE(sensor);
     QSignalSpy disconnected(sensor.get(), &QuvixSensor::SensorDisconnected);
-    const QDateTime before = QDateTime::currentDateTime();
+    QElapsedTimer before;
+    before.start();
     sensor->close();
     ASSERT_EQ(disconnected.count(), 1);
     EXPECT_EQ(disconnected.at(0).at(0).value<QuvixSensor*>(), sensor.get());
-    EXPECT_GE(sensor->disconnectTime(), before);
+    ASSERT_TRUE(sensor->disconnectTime().isValid());
+    EXPECT_LE(sensor->disconnectTime().elapsed(), before.elapsed()) << "started at the close";
     EXPECT_EQ(calls("quvixClose"), 1);
     char text[112] = {0};
     EXPECT_EQ(usbSensorApi().quvixGetSerial(sensor->handle(), text), 0) << "the handle is closed";

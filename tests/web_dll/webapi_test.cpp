@@ -469,22 +469,47 @@ TEST_F(WebApi, RepeatedTimeStampsBoundTheWaitForASample)
     EXPECT_EQ(quvixIsConnected(h), 1) << "the sensor still answers";
 }
 
-TEST_F(WebApi, LongGapSaturatesInsteadOfRunningBackwards)
+// The sensor's clock jumps forward (a setting, a fault): the steps handed out
+// add up to no more than the host's steady clock saw pass, give or take the
+// lag a fetch explains (twice the report period and a quarter of a second).
+class WebApiSensorClockJump : public WebApi, public ::testing::WithParamInterface<std::int64_t>
 {
-    options.refreshMs = 50;
+};
+
+TEST_P(WebApiSensorClockJump, StepsAddUpToTheHostsTime)
+{
+    options.refreshMs = 20;
+    const std::int64_t boundMs = 2 * options.refreshMs + 250;
+    const auto begin = std::chrono::steady_clock::now();
     startSimulator();
     const int h = open();
     ASSERT_GE(h, 0);
-    ASSERT_EQ(read(h).result, 1);
-    sim->state().jumpTimestamps(10 * 60 * 1000);
-    // The first sample after the jump is the one whose delta is large.
-    Sample after;
-    do {
-        after = read(h);
-        ASSERT_EQ(after.result, 1);
-    } while (after.delta < 24000 * 60000 && after.delta != INT_MAX);
-    EXPECT_EQ(after.delta, INT_MAX);
+    std::int64_t ticks = 0;
+    int samples = 0;
+    while (samples < 5) {
+        const Sample s = read(h);
+        ASSERT_EQ(s.result, 1);
+        samples += s.count > 0 ? 1 : 0;
+        ticks += s.count > 0 ? s.delta : 0;
+    }
+    sim->state().jumpTimestamps(GetParam());
+    while (samples < 15) {
+        const Sample s = read(h);
+        ASSERT_EQ(s.result, 1);
+        samples += s.count > 0 ? 1 : 0;
+        ticks += s.count > 0 ? s.delta : 0;
+    }
+    const auto hostMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+            .count();
+    EXPECT_LE(ticks / 24000, hostMs + boundMs);
+    EXPECT_GT(ticks, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Forward, WebApiSensorClockJump, ::testing::Values(5000, 10 * 60 * 1000),
+                         [](const ::testing::TestParamInfo<std::int64_t>& info) {
+                             return std::to_string(info.param) + "ms";
+                         });
 
 TEST_F(WebApi, DeliveryRespectsTheCallersCapacity)
 {
