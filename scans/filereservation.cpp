@@ -15,8 +15,7 @@ namespace {
 void removeIfStillEmpty(const QString& file)
 {
     const QByteArray path = QFile::encodeName(file);
-    struct stat status {
-    };
+    struct stat status = {};
     if (::lstat(path.constData(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
         ::unlink(path.constData());
 }

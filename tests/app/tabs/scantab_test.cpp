@@ -1174,6 +1174,27 @@ TEST_F(DataLimit, ALostSensorsScanWrittenThroughTheFileWorkIsSaidToGoToItsFile)
     usb.setConnected(true);
 }
 
+// A CSV export of another scan stands alone under the first name's
+// companion: the scan goes under the next name, and the export stays.
+TEST_F(DataLimit, AnExportUnderTheCompanionsNameIsLeftAlone)
+{
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    QFile exported(folder.filePath(QStringLiteral("data_limit_file.csv")));
+    ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
+    exported.write("the user's export");
+    exported.close();
+    MessageBoxAnswers answers({QMessageBox::Ok});
+    QPointer<BaseScan> scan = runToTheLimit(answers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
+    EXPECT_EQ(limitFiles(),
+              (QStringList{QStringLiteral("data_limit_file.csv"), QStringLiteral("data_limit_file_1.csv"),
+                           QStringLiteral("data_limit_file_1.dat")}));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("the user's export"));
+}
+
 TEST_F(DataLimit, AFailedWriteKeepsTheDataAndSaveCanStillWriteIt)
 {
     // A working folder that is gone refuses every new file, even to root.
