@@ -6,6 +6,7 @@
 #include "scans/filenameclaims.h"
 #include "scans/filenameprompt.h"
 #include "scans/fileoutput.h"
+#include "scans/filereservation.h"
 #include "scans/processvalues.h"
 #include "scans/quantitytree.h"
 #include "scans/scanfilenames.h"
@@ -415,17 +416,20 @@ void BaseScan::trimWindow(double window, double keep)
         set->removeBefore(cut);
 }
 
+QString BaseScan::listedName() const
+{
+    if (filePath.isEmpty())
+        return QStringLiteral("%1 %2 %3 (%4)")
+            .arg(nickname.isEmpty() ? serialNumber : nickname, typeText,
+                 QString::number(elapsedAtStop / 1000.0, 'g', 6), timeAxisText);
+    // A hidden file's name is all there is to show of it.
+    return m_fileBaseName.isEmpty() ? QFileInfo(filePath).fileName() : m_fileBaseName;
+}
+
 QTreeWidgetItem* BaseScan::treeItem()
 {
     auto* item = new QTreeWidgetItem();
-    if (filePath.isEmpty()) {
-        item->setText(0, QStringLiteral("%1 %2 %3 (%4)")
-                             .arg(nickname.isEmpty() ? serialNumber : nickname, typeText,
-                                  QString::number(elapsedAtStop / 1000.0, 'g', 6), timeAxisText));
-    } else {
-        // A hidden file's name is all there is to show of it.
-        item->setText(0, m_fileBaseName.isEmpty() ? QFileInfo(filePath).fileName() : m_fileBaseName);
-    }
+    item->setText(0, listedName());
     // Files of one name in two folders are two rows of one text: the whole
     // path tells them apart.
     const QString file =
@@ -644,17 +648,18 @@ void BaseScan::autosaveFileName(const FileNameClaims* claims)
     if (!waferLot.isEmpty())
         path += QStringLiteral("_%1_%2").arg(fileNameSafe(waferLot), fileNameSafe(waferNumber));
 
-    // A name a queued or running write will produce is taken as one on
-    // disk is: that write would replace the autosave's file, or this the
-    // file it writes.
+    // A name is free only when the scan file and its companion both are: a
+    // CSV export of another scan may stand alone under the companion's name.
+    // A name a queued or running write will produce is taken as one on disk
+    // is: that write would replace the autosave's file, or this the file it
+    // writes.
     const auto taken = [claims](const QString& datPath) {
-        if (QFileInfo::exists(datPath))
-            return true;
-        if (!claims)
-            return false;
         const QStringList files = ScanFileNames::savedFiles(datPath);
-        return std::any_of(files.begin(), files.end(),
-                           [claims](const QString& file) { return claims->isClaimed(file); });
+        return std::any_of(files.begin(), files.end(), [claims](const QString& file) {
+            // A link to nothing is there too: the file could not be made.
+            const QFileInfo onDisk(file);
+            return onDisk.exists() || onDisk.isSymLink() || (claims && claims->isClaimed(file));
+        });
     };
     // Joined, not filled into a pattern: a "%1" the user typed in the folder
     // or the pattern is part of the name, not a place for the counter.
@@ -662,8 +667,30 @@ void BaseScan::autosaveFileName(const FileNameClaims* claims)
     for (qint64 counter = 1; taken(chosen + ".dat"); ++counter)
         chosen = path + QLatin1Char('_') + QString::number(counter);
     autosavePath = chosen + ".dat";
-    filePath = autosavePath;
-    setBaseNameFrom(autosavePath);
+}
+
+FileReservation::Result BaseScan::reserveAutosaveFiles(FileReservation& reserved, FileNameClaims* claims,
+                                                       std::optional<FileNameClaims::Claim>* claim)
+{
+    // Another thread's autosave may claim the name first, and another
+    // program, or a registry that knows nothing of these claims, may make
+    // either file between the choice and the write: then the next name. A
+    // name held here, claimed or made, is one autosaveFileName passes over.
+    std::optional<FileNameClaims::Claim> held;
+    FileReservation::Result result = FileReservation::Taken;
+    while (result == FileReservation::Taken) {
+        autosaveFileName(claims);
+        const QStringList files = ScanFileNames::savedFiles(autosavePath);
+        if (claims && claim) {
+            held = claims->claimIfFree(files);
+            if (!held)
+                continue;
+        }
+        result = reserved.reserve(files);
+    }
+    if (claim)
+        *claim = std::move(held);
+    return result;
 }
 
 QString BaseScan::writeFailureReason(const QString& path)
@@ -685,27 +712,22 @@ QString BaseScan::autosave(BaseScan* scan, const CsvColumnOptions* options, QStr
         failure->clear();
     if (!scan || !scan->autosaveEnabled)
         return QString();
-    // Another thread's autosave may claim the name first, or write it and
-    // let it go between the choice and the claim: then the next one. A
-    // writer holds its claim until its file is on disk, so a name found free
-    // once claimed stays free.
     std::optional<FileNameClaims::Claim> claim;
-    for (;;) {
-        scan->autosaveFileName(claims);
-        if (!claims)
-            break;
-        claim = claims->claimIfFree(ScanFileNames::savedFiles(scan->autosavePath));
-        if (claim && !QFileInfo::exists(scan->autosavePath))
-            break;
-        claim.reset();
-    }
+    FileReservation reserved;
+    const FileReservation::Result reservation = scan->reserveAutosaveFiles(reserved, claims, &claim);
     QString datPath = scan->autosavePath;
     QString reason;
-    if (!scan->saveDat(datPath, applicationVersionString)) {
+    if (reservation == FileReservation::Failed || !scan->saveDat(datPath, applicationVersionString)) {
         reason = writeFailureReason(datPath);
     } else {
+        reserved.markWritten(datPath);
+        // The scan is known by its file from now on; a name it was not
+        // written under would stand for a file of another scan.
+        scan->filePath = datPath;
         QString csvPath = ScanFileNames::companionOf(datPath);
-        if (!scan->exportCsv(csvPath, applicationVersionString, options))
+        if (scan->exportCsv(csvPath, applicationVersionString, options))
+            reserved.markWritten(csvPath);
+        else
             reason = writeFailureReason(csvPath);
     }
     if (reason.isEmpty())

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "scans/filenameclaims.h"
+#include "scans/filereservation.h"
 #include "scans/trenddataset.h"
 
 #include <QDateTime>
@@ -15,7 +17,6 @@
 #include <vector>
 
 class CsvColumnOptions;
-class FileNameClaims;
 class FileNamePrompt;
 class QuvixSensor;
 class QTreeWidgetItem;
@@ -110,6 +111,9 @@ public:
 
     // A new top-level scan tree item; the caller owns it.
     QTreeWidgetItem* treeItem();
+    // The text of that item: the base name of the scan's file, or, for a
+    // scan without a file, its sensor, kind and length.
+    QString listedName() const;
 
     // Scan files. saveDat writes the ".dat" file; it may replace fileName by
     // one the prompt gets from the user (given the ".dat" ending when typed
@@ -129,19 +133,31 @@ public:
     bool exportText(const QString& fileName, const QString& software, double minimum, double maximum,
                     const CsvColumnOptions* options);
     // Autosave: the folder ("./" when empty) and the name pattern with its
-    // tags; autosaveFileName expands them into a path no file takes yet,
-    // neither on disk nor, with `claims`, claimed by a write under way (its
-    // ".dat" file or its companion).
+    // tags; autosaveFileName expands them into autosavePath, a path whose
+    // ".dat" file and companion no file takes yet, neither on disk nor, with
+    // `claims`, claimed by a write under way. It names no file of the scan:
+    // filePath and the base name follow only a file written.
     void setAutosaveTarget(const QString& folder, const QString& pattern);
     virtual void autosaveFileName(const FileNameClaims* claims = nullptr);
     // Writes the ".dat" and ".csv" files under the autosave name; the ".dat"
     // path, or empty when autosave is off or a file was not written whole.
-    // With `claims`, the name is one nobody claims, and it is claimed while
-    // the files are written. A failure is logged through the scan log and its
-    // reason given in `failure` (left empty otherwise); a ".dat" file not
-    // written leaves the scan's data unsaved.
+    // Both files are made before they are written, under a name where
+    // neither was, the next one when another program or registry makes
+    // either first: an autosave never replaces a file. With `claims`, the
+    // name is one nobody claims, and it is claimed while the files are
+    // written. A failure is logged through the scan log and its reason given
+    // in `failure` (left empty otherwise); a ".dat" file not written leaves
+    // the scan's data unsaved and its file path as it was.
     static QString autosave(BaseScan* scan, const CsvColumnOptions* options, QString* failure = nullptr,
                             FileNameClaims* claims = nullptr);
+    // Chooses the autosave name (autosaveFileName, passing over names in
+    // `claims`) and makes its ".dat" file and companion in `reserved`, both
+    // or neither; the next name while either is there, however it came.
+    // With `claim`, the name is also claimed there, all in one step; without
+    // it the caller's own write claims it. Reserved, or Failed when the
+    // folder refuses the files (the write then fails too and says why).
+    FileReservation::Result reserveAutosaveFiles(FileReservation& reserved, FileNameClaims* claims,
+                                                 std::optional<FileNameClaims::Claim>* claim = nullptr);
     // Why a file could not be written, as far as its folder tells: the
     // reason an autosave failure gives.
     static QString writeFailureReason(const QString& path);

@@ -40,8 +40,9 @@ void ScanHandler::autosave(BaseScan* scan)
 {
     QString failure;
     BaseScan::autosave(scan, m_displayOptions, &failure, &m_fileNameClaims);
+    // Named as the list shows it: the user is told to save it from there.
     if (!failure.isEmpty())
-        reportAutosaveFailure(scan->name(), failure);
+        reportAutosaveFailure(scan->listedName(), failure);
 }
 
 void ScanHandler::reportAutosaveFailure(const QString& scanName, const QString& reason)
@@ -106,7 +107,9 @@ void ScanHandler::scanComplete(BaseScan* scan)
     if (hasData(scan) && !scan->endedWaitingForTrigger()) {
         autosave(scan);
         if (!isShown(scan)) {
-            if (!scan->dataLimitReached) {
+            // The tab writes a scan at its data limit and frees its data;
+            // one whose autosave failed is kept here until the user saves it.
+            if (!scan->dataLimitReached || (scan->autosaveEnabled && scan->unsavedData)) {
                 show(scan);
                 keep(scan);
                 registered = true;

@@ -19,9 +19,11 @@ class QTreeWidgetItem;
 // the oldest back through getRidOfScan to be discarded (one in use only
 // once its use ends, beginUse). Lives on the GUI thread; its slots run there
 // (sensor threads reach them queued). It never deletes a kept scan itself;
-// completed scans it does not register (no data, data limit, the scan or
-// its very file already listed) are deleted once the events queued with
-// them have run, unless held (holdScan). A loaded scan it does not show (no
+// completed scans it does not register (no data, data limit with its
+// autosave written or off, the scan or its very file already listed) are
+// deleted once the events queued with them have run, unless held
+// (holdScan). A scan whose autosave failed has no file and is always
+// registered. A loaded scan it does not show (no
 // data, its file already listed) stays its caller's. log() may be called
 // from any thread.
 class ScanHandler : public QObject

@@ -377,9 +377,11 @@ private:
     // go of it.
     void freeWrittenScan(BaseScan& scan);
     // Writes the scan's ".dat" file, then its companion CSV file; `finish`
-    // takes the result. The scan is held until they have ended.
+    // takes the result. The scan is held until they have ended, and so are
+    // the files `reserved` made for them: those not written go then.
     using FinishWriting = void (scanTab::*)(BaseScan&, const ScanFileTask&);
-    void writeFiles(BaseScan& scan, const QString& datName, FinishWriting finish);
+    void writeFiles(BaseScan& scan, const QString& datName, FinishWriting finish,
+                    std::shared_ptr<FileReservation> reserved = nullptr);
     void runFileTask(std::unique_ptr<ScanFileTask> task, std::function<void(ScanFileTask&)> finished);
     // Save File's result: the scan marked saved once its ".dat" file is
     // written; a name that cannot be created is asked again.

@@ -27,17 +27,23 @@
 #include <algorithm>
 #include <memory>
 
-// An autosaving scan was saved by the scan handler already; any other is
-// written here, as its only copy. The data are freed only once written.
+// An autosaving scan was saved by the scan handler already, or, where its
+// autosave failed, is listed there unsaved with its data until the user saves
+// it; any other is written here, as its only copy. The data are freed only
+// once written.
 void scanTab::saveDataLimitScan(BaseScan& scan)
 {
     if (scan.autosaveEnabled) {
-        freeWrittenScan(scan);
+        if (!scan.unsavedData)
+            freeWrittenScan(scan);
         return;
     }
     scan.setAutosaveTarget(QString(), QStringLiteral("data_limit_file"));
-    scan.autosaveFileName(&ScanHandler::getInstance()->fileNameClaims());
-    writeFiles(scan, scan.autosavePath, &scanTab::finishDataLimitSave);
+    // Another program may write its own scan at its limit into the same
+    // folder: the files are made here first, under a name where neither was.
+    auto reserved = std::make_shared<FileReservation>();
+    scan.reserveAutosaveFiles(*reserved, &ScanHandler::getInstance()->fileNameClaims());
+    writeFiles(scan, scan.autosavePath, &scanTab::finishDataLimitSave, std::move(reserved));
 }
 
 void scanTab::finishDataLimitSave(BaseScan& scan, const ScanFileTask& task)
@@ -99,7 +105,8 @@ void scanTab::saveScan()
     writeFiles(*scan, ScanFileNames::scanFile(chosen), &scanTab::finishSaving);
 }
 
-void scanTab::writeFiles(BaseScan& scan, const QString& datName, FinishWriting finish)
+void scanTab::writeFiles(BaseScan& scan, const QString& datName, FinishWriting finish,
+                         std::shared_ptr<FileReservation> reserved)
 {
     // Named after the file the scan goes to, which a retry may have changed.
     std::vector<ScanFileTask::File> files{{ScanFileTask::WriteDat, datName},
@@ -110,7 +117,13 @@ void scanTab::writeFiles(BaseScan& scan, const QString& datName, FinishWriting f
     auto hold = std::make_shared<const ScanHold>(*ScanHandler::getInstance(), &scan);
     m_scansBeingSaved.push_back(&scan);
     refreshSaveButton();
-    runFileTask(std::move(task), [tab = QPointer<scanTab>(this), &scan, hold, finish](ScanFileTask& written) {
+    runFileTask(std::move(task), [tab = QPointer<scanTab>(this), &scan, hold, finish,
+                                  reserved](ScanFileTask& written) {
+        if (reserved) {
+            for (int i = 0; i < written.filesDone(); ++i)
+                reserved->markWritten(written.files()[static_cast<size_t>(i)].name);
+            reserved->release();
+        }
         if (!tab)
             return;
         auto& saving = tab->m_scansBeingSaved;

@@ -2,6 +2,7 @@
 #include "scans/cwscan.h"
 #include "scans/filenameclaims.h"
 #include "scans/processvalues.h"
+#include "scans/scanfilenames.h"
 #include "scans/scanhandler.h"
 #include "scans/scanlog.h"
 #include "scantesthelpers.h"
@@ -11,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -64,7 +66,8 @@ TEST_P(AutosaveName, ExpandsTheTags)
     scan->setAutosaveTarget(dir.path(), c.pattern);
     scan->autosaveFileName();
     EXPECT_EQ(scan->autosavePath, dir.path() + "/" + c.expected);
-    EXPECT_EQ(scan->filePath, scan->autosavePath);
+    // Not written yet: the name is no file of the scan.
+    EXPECT_TRUE(scan->filePath.isEmpty()) << scan->filePath.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,9 +111,11 @@ TEST_F(AutosaveTest, FolderRulesAndBaseName)
     EXPECT_EQ(scan->autosaveFolder, "./");
     scan->autosaveFileName();
     EXPECT_EQ(scan->autosavePath, "./run.dat");
+    scan->start();
+    runPass(*scan, sensor, sampleFor(sensor), 0);
     scan->setAutosaveTarget(dir.path(), "run_3");
-    scan->autosaveFileName();
-    EXPECT_EQ(scan->autosavePath, dir.path() + "/run_3.dat");
+    EXPECT_EQ(BaseScan::autosave(scan.get(), nullptr), dir.path() + "/run_3.dat");
+    EXPECT_EQ(scan->filePath, dir.path() + "/run_3.dat");
     EXPECT_EQ(scan->fileBaseName(), "run_3");
     EXPECT_EQ(scan->name(), "run_3-A123");
 }
@@ -130,6 +135,114 @@ TEST_F(AutosaveTest, TakenNamesGetTheNextCounter)
     QFile csv(dir.filePath("name_2.csv"));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     EXPECT_TRUE(csv.readLine().startsWith("Software :"));
+}
+
+// A name is free only when its scan file and its companion both are: an
+// export standing alone (run.csv, no run.dat) or a link to nothing under
+// either name takes it. What was there stays as it was.
+struct TakenCase {
+    const char* name;
+    QStringList files;    // in the folder before, each with its own text
+    QStringList dangling; // links to nothing
+    const char* saved;
+};
+
+class AutosaveTakenName : public AutosaveTest, public ::testing::WithParamInterface<TakenCase>
+{
+};
+
+TEST_P(AutosaveTakenName, TakesTheNextNameAndLeavesTheFilesAlone)
+{
+    const TakenCase& c = GetParam();
+    for (const QString& name : c.files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    for (const QString& name : c.dangling)
+        ASSERT_TRUE(QFile::link(dir.filePath("nothing"), dir.filePath(name)));
+    scan->start();
+    runPass(*scan, sensor, sampleFor(sensor), 0);
+    scan->setAutosaveTarget(folder(), "run");
+    EXPECT_EQ(BaseScan::autosave(scan.get(), nullptr), dir.filePath(c.saved));
+    for (const QString& name : c.files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), name.toUtf8()) << name.toStdString();
+    }
+    for (const QString& name : c.dangling)
+        EXPECT_EQ(QFileInfo(dir.filePath(name)).symLinkTarget(), dir.filePath("nothing"));
+    EXPECT_TRUE(QFile::exists(dir.filePath(QString(c.saved).chopped(4) + ".csv")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, AutosaveTakenName,
+    ::testing::Values(TakenCase{"AnExportAlone", {"run.csv"}, {}, "run_1.dat"},
+                      TakenCase{
+                          "ExportsAndScanFiles", {"run.csv", "run_1.dat", "run_2.csv"}, {}, "run_3.dat"},
+                      TakenCase{"LinksToNothing", {}, {"run.dat", "run_1.csv"}, "run_2.dat"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+namespace {
+
+// Another program makes a file under the name the autosave just chose, as
+// two programs autosaving into one folder do, before either has written.
+class OvertakenScan : public CWScan
+{
+public:
+    OvertakenScan(QuvixSensor* sensor, bool companion)
+        : CWScan(sensor, "run", 100)
+        , m_companion(companion)
+    {
+    }
+    void autosaveFileName(const FileNameClaims* claims) override
+    {
+        CWScan::autosaveFileName(claims);
+        if (!m_overtaken.isEmpty())
+            return;
+        m_overtaken = m_companion ? ScanFileNames::companionOf(autosavePath) : autosavePath;
+        QFile file(m_overtaken);
+        if (file.open(QIODevice::NewOnly))
+            file.write("another program's file");
+    }
+    QString overtaken() const { return m_overtaken; }
+
+private:
+    const bool m_companion;
+    QString m_overtaken;
+};
+
+} // namespace
+
+// The autosave never writes over that file, whether it took the scan file's
+// name or the companion's, with this program's claims or without: the scan
+// goes under the next name, and nothing of it is left under the first.
+TEST_F(AutosaveTest, AFileMadeUnderTheChosenNameIsNeverReplaced)
+{
+    for (const bool companion : {false, true}) {
+        for (const bool withClaims : {false, true}) {
+            SCOPED_TRACE(std::string(companion ? "companion" : "scan file") +
+                         (withClaims ? " with claims" : " without"));
+            QTemporaryDir folder;
+            ASSERT_TRUE(folder.isValid());
+            FileNameClaims claims;
+            OvertakenScan raced(&sensor, companion);
+            raced.start();
+            runPass(raced, sensor, sampleFor(sensor), 0);
+            raced.setAutosaveTarget(folder.path(), "run");
+            const QString saved =
+                BaseScan::autosave(&raced, nullptr, nullptr, withClaims ? &claims : nullptr);
+            EXPECT_EQ(saved, folder.filePath("run_1.dat"));
+            QFile theirs(raced.overtaken());
+            ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+            EXPECT_EQ(theirs.readAll(), QByteArray("another program's file"));
+            const QStringList expected = {QFileInfo(raced.overtaken()).fileName(), "run_1.csv", "run_1.dat"};
+            EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+            std::unique_ptr<BaseScan> reread;
+            ASSERT_NO_THROW(reread = BaseScan::loadDat(saved));
+            EXPECT_EQ(reread->sampleCount(0), 1);
+        }
+    }
 }
 
 // A name that a write under way will produce, its scan file or its

@@ -1,6 +1,7 @@
 #include "scans/scanhandler.h"
 
 #include "scans/cwscan.h"
+#include "scans/quantitytree.h"
 #include "scans/scaninuse.h"
 #include "scans/scanlog.h"
 #include "scantesthelpers.h"
@@ -244,7 +245,9 @@ TEST_F(ScanHandlerTest, AFailedAutosaveIsLoggedReportedAndLeavesTheScanUnsaved)
     handler.scanComplete(lost);
     setScanLogSink({});
     ASSERT_EQ(failed.size(), 1);
-    EXPECT_EQ(failed[0][0].toString(), lost->name());
+    // Named as the list shows it.
+    ASSERT_EQ(tree.topLevelItemCount(), 2);
+    EXPECT_EQ(failed[0][0].toString(), tree.topLevelItem(1)->text(0));
     EXPECT_TRUE(failed[0][1].toString().contains(folder)) << qPrintable(failed[0][1].toString());
     EXPECT_TRUE(lost->unsavedData);
     EXPECT_TRUE(handler.keptScans().contains(lost));
@@ -252,6 +255,38 @@ TEST_F(ScanHandlerTest, AFailedAutosaveIsLoggedReportedAndLeavesTheScanUnsaved)
     EXPECT_TRUE(log[0].contains(folder + "/lost.dat")) << qPrintable(log[0]);
     EXPECT_TRUE(log[0].contains(failed[0][1].toString())) << qPrintable(log[0]);
     setScanLogSink([](const QString& line) { ScanHandler::getInstance()->log(line); });
+}
+
+// Scans whose autosave under one name failed (the Overview's sensors ending
+// one scan, or one tab's scans in a row): none of them has a file, so none
+// stands for another; each is listed and kept, as its notice says, under the
+// name the notice gives.
+TEST_F(ScanHandlerTest, EveryScanWhoseAutosaveFailedIsListedWithoutAFile)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setScanLogSink([](const QString&) {});
+    QSignalSpy failed(&handler, &ScanHandler::autosaveFailed);
+    QList<BaseScan*> scans;
+    for (int i = 0; i < 3; ++i) {
+        scans << completedScan();
+        scans.last()->setAutosaveTarget(dir.filePath("gone"), "lc");
+        handler.scanComplete(scans.last());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    setScanLogSink([](const QString& line) { ScanHandler::getInstance()->log(line); });
+    EXPECT_EQ(handler.keptScans(), scans);
+    ASSERT_EQ(tree.topLevelItemCount(), 3);
+    ASSERT_EQ(failed.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_TRUE(scans[i]->unsavedData);
+        EXPECT_TRUE(scans[i]->filePath.isEmpty()) << scans[i]->filePath.toStdString();
+        EXPECT_FALSE(tree.topLevelItem(i)->data(0, SourceFileRole).isValid());
+        EXPECT_EQ(failed[i][0].toString(), tree.topLevelItem(i)->text(0));
+    }
+    // Nor is a scan read from a file of that name taken for one of them.
+    EXPECT_FALSE(handler.isFileShown(dir.filePath("gone/lc.dat")));
 }
 
 TEST(ScanHandlerLog, TheRegistryTakesOverTheScanLog)

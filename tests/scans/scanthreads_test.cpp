@@ -9,9 +9,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTreeWidgetItem>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -116,40 +119,68 @@ TEST(ScanThreads, TriggeredEventsReachTheRegistryFromTheSensorThread)
 }
 
 // Autosaves of one name on several threads at once (sensors whose events end
-// together) each take a name of their own: every file holds its own scan.
-TEST(ScanThreads, AutosavesOfOneNameAtOnceNeverShareAFile)
+// together) each take a name of their own: every file, the scan file and its
+// companion, holds its own scan. Threads with a registry each stand for
+// programs autosaving into one folder, which know nothing of each other's
+// claims.
+class AutosavesAtOnce : public ::testing::TestWithParam<bool>
 {
+};
+
+TEST_P(AutosavesAtOnce, NeverShareAFile)
+{
+    const bool registryEach = GetParam();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     applicationVersionString = softwareIdentification("Quvix", 2, 8, 0);
     FakeSensor sensor({13.56}, {1});
-    FileNameClaims claims;
     constexpr int scanCount = 4;
-    std::vector<std::unique_ptr<CWScan>> scans;
-    for (int i = 0; i < scanCount; ++i) {
-        scans.push_back(std::make_unique<CWScan>(&sensor, "cw", 100));
-        scans.back()->start();
-        for (int k = 0; k <= i; ++k)
-            runPass(*scans.back(), sensor, sampleFor(sensor), ticksPerMs);
-        scans.back()->setAutosaveTarget(dir.path(), "lc");
-    }
-    std::atomic<int> ready{0};
-    std::vector<QString> saved(scanCount);
-    std::vector<std::thread> threads;
-    for (int i = 0; i < scanCount; ++i)
-        threads.emplace_back([&, i] {
-            ++ready;
-            while (ready < scanCount)
-                std::this_thread::yield();
-            saved[static_cast<size_t>(i)] =
-                BaseScan::autosave(scans[static_cast<size_t>(i)].get(), nullptr, nullptr, &claims);
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    for (int i = 0; i < scanCount; ++i) {
-        SCOPED_TRACE(saved[static_cast<size_t>(i)].toStdString());
-        std::unique_ptr<BaseScan> reread;
-        ASSERT_NO_THROW(reread = BaseScan::loadDat(saved[static_cast<size_t>(i)]));
-        EXPECT_EQ(reread->sampleCount(0), i + 1);
+    constexpr int rounds = 10;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        const QString folder = dir.filePath(QString::number(round));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        std::vector<FileNameClaims> claims(registryEach ? scanCount : 1);
+        std::vector<std::unique_ptr<CWScan>> scans;
+        for (int i = 0; i < scanCount; ++i) {
+            scans.push_back(std::make_unique<CWScan>(&sensor, "cw", 100));
+            scans.back()->start();
+            for (int k = 0; k <= i; ++k)
+                runPass(*scans.back(), sensor, sampleFor(sensor), ticksPerMs);
+            scans.back()->setAutosaveTarget(folder, "lc");
+        }
+        std::atomic<int> ready{0};
+        std::vector<QString> saved(scanCount);
+        std::vector<std::thread> threads;
+        for (int i = 0; i < scanCount; ++i)
+            threads.emplace_back([&, i] {
+                ++ready;
+                while (ready < scanCount)
+                    std::this_thread::yield();
+                FileNameClaims& registry = claims[registryEach ? static_cast<size_t>(i) : 0];
+                saved[static_cast<size_t>(i)] =
+                    BaseScan::autosave(scans[static_cast<size_t>(i)].get(), nullptr, nullptr, &registry);
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        std::vector<int> csvLinesBeyondSamples;
+        for (int i = 0; i < scanCount; ++i) {
+            const QString datName = saved[static_cast<size_t>(i)];
+            SCOPED_TRACE(datName.toStdString());
+            std::unique_ptr<BaseScan> reread;
+            ASSERT_NO_THROW(reread = BaseScan::loadDat(datName));
+            EXPECT_EQ(reread->sampleCount(0), i + 1);
+            QFile csv(datName.chopped(4) + ".csv");
+            ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+            csvLinesBeyondSamples.push_back(csv.readAll().count('\n') - (i + 1));
+        }
+        // The same header for each: each companion holds its own scan's samples.
+        EXPECT_EQ(std::count(csvLinesBeyondSamples.begin(), csvLinesBeyondSamples.end(),
+                             csvLinesBeyondSamples.front()),
+                  scanCount);
+        EXPECT_EQ(QDir(folder).entryList(QDir::Files).size(), 2 * scanCount);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Registries, AutosavesAtOnce, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "RegistryEach" : "OneRegistry"; });

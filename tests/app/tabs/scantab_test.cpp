@@ -1220,6 +1220,27 @@ TEST_F(DataLimit, ALostSensorsScanWrittenThroughTheFileWorkIsSaidToGoToItsFile)
     usb.setConnected(true);
 }
 
+// A CSV export of another scan stands alone under the first name's
+// companion: the scan goes under the next name, and the export stays.
+TEST_F(DataLimit, AnExportUnderTheCompanionsNameIsLeftAlone)
+{
+    QWidget window;
+    FileTaskQueue queue(&window);
+    tab->setFileTasks(&queue);
+    QFile exported(folder.filePath(QStringLiteral("data_limit_file.csv")));
+    ASSERT_TRUE(exported.open(QIODevice::WriteOnly));
+    exported.write("the user's export");
+    exported.close();
+    MessageBoxAnswers answers({QMessageBox::Ok});
+    QPointer<BaseScan> scan = runToTheLimit(answers);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 20000));
+    EXPECT_EQ(limitFiles(),
+              (QStringList{QStringLiteral("data_limit_file.csv"), QStringLiteral("data_limit_file_1.csv"),
+                           QStringLiteral("data_limit_file_1.dat")}));
+    ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+    EXPECT_EQ(exported.readAll(), QByteArray("the user's export"));
+}
+
 TEST_F(DataLimit, AFailedWriteKeepsTheDataAndSaveCanStillWriteIt)
 {
     // A working folder that is gone refuses every new file, even to root.
@@ -1254,6 +1275,35 @@ TEST_F(DataLimit, AnAutosavingScanWritesNoDataLimitFile)
     QPointer<BaseScan> scan = runToTheLimit(answers);
     ASSERT_FALSE(scan.isNull());
     EXPECT_TRUE(limitFiles().isEmpty()) << limitFiles().join(", ").toStdString();
+}
+
+// Its autosave failed (the folder is gone): the scan keeps its data and is
+// listed unsaved, as the failure's notice says, and Save File still writes it.
+TEST_F(DataLimit, AScanWhoseAutosaveFailedKeepsItsDataListedUntilSaved)
+{
+    tab->setAutosaveConfig(true, folder.filePath(QStringLiteral("gone")), QStringLiteral("auto"));
+    QSignalSpy failed(ScanHandler::getInstance(), &ScanHandler::autosaveFailed);
+    MessageBoxAnswers answers({QMessageBox::Ok});
+    QPointer<BaseScan> scan = runToTheLimit(answers);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(scan.isNull()) << "the only copy was deleted";
+    EXPECT_EQ(failed.size(), 1);
+    const int samples = scan->sampleCount(0);
+    EXPECT_GT(samples, 0) << "its data were freed";
+    EXPECT_TRUE(scan->unsavedData);
+    EXPECT_TRUE(ScanHandler::getInstance()->keptScans().contains(scan)) << "not in the scan list";
+    EXPECT_TRUE(tab->form().saveScan->isEnabled());
+
+    QTemporaryDir elsewhere;
+    ScriptedQuestions questions;
+    questions.choose(elsewhere.filePath(QStringLiteral("rescued")));
+    tab->form().saveScan->click();
+    std::unique_ptr<BaseScan> rescued;
+    ASSERT_NO_THROW(rescued = BaseScan::loadDat(elsewhere.filePath(QStringLiteral("rescued.dat"))));
+    EXPECT_EQ(rescued->sampleCount(0), samples);
+    EXPECT_FALSE(scan->unsavedData);
+    tab.reset();
+    delete scan.data();
 }
 
 TEST_F(ScanTab, AScanThatEndsWithoutTheTabReturnsItToIdle)
