@@ -7,7 +7,6 @@
 #include <QLocale>
 #include <QString>
 
-#include <algorithm>
 #include <type_traits>
 
 // A number validator of the tabs' and dialogs' edits (Range is
@@ -17,8 +16,10 @@
 // as typed, unfinished, and the field refuses it when it is used
 // (NumberField), naming its range: a key must not vanish without a word.
 // A group separator the field does not take (TypedNumber) leaves the text
-// unfinished in the same way, so that "0.001" is never taken as 1. Other
-// texts Qt accepts, and texts that are no number at all, fare as with Qt's.
+// unfinished in the same way, so that "0.001" is never taken as 1, and so
+// do an exponent and a blank inside a number ("1e3", "6 000"), which no
+// field takes; blanks around a number are no part of it. Other texts Qt
+// accepts, and texts that are no number at all, fare as with Qt's.
 // GUI thread, as its edit; owned by its Qt parent.
 template <class Range> class EntryValidator : public Range
 {
@@ -27,8 +28,10 @@ public:
 
     QValidator::State validate(QString& input, int& position) const override
     {
-        const QValidator::State state = Range::validate(input, position);
-        if (state == QValidator::Acceptable && !TypedNumber::groupsAreTaken(input, this->locale(), kind))
+        QString number = input.trimmed();
+        int numberPosition = position;
+        const QValidator::State state = Range::validate(number, numberPosition);
+        if (state == QValidator::Acceptable && !TypedNumber::read(number, this->locale(), kind))
             return QValidator::Intermediate;
         if (state != QValidator::Invalid)
             return state;
@@ -54,13 +57,11 @@ private:
             magnitude.remove(0, 1);
         if (magnitude.isEmpty())
             return true;
-        // Digits with separators of either kind stay, so that "1.000,5" or
-        // "0.001" in a field with fewer decimals is shown and refused rather
-        // than silently turned into another number by a dropped key.
-        const QLocale locale = this->locale();
-        if (std::all_of(magnitude.cbegin(), magnitude.cend(), [&](QChar c) {
-                return c.isDigit() || c == locale.groupSeparator() || c == locale.decimalPoint();
-            }))
+        // Digits with separators of either kind, blanks or an exponent
+        // stay, so that "1.000,5" or "0.001" in a field with fewer decimals,
+        // or "1e3", is shown and refused rather than silently turned into
+        // another number by a dropped key.
+        if (TypedNumber::isNumberLike(magnitude, this->locale()))
             return true;
         int position = 0;
         return Range::validate(magnitude, position) != QValidator::Invalid;

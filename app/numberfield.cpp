@@ -115,7 +115,8 @@ NumberField& NumberField::atLeast(double bottom)
 
 bool NumberField::isEmpty() const
 {
-    return m_edit->text().isEmpty();
+    // Blanks around a number are no part of it, and alone they are no number.
+    return m_edit->text().trimmed().isEmpty();
 }
 
 std::optional<double> NumberField::number() const
@@ -221,7 +222,7 @@ std::optional<QString> NumberField::storedText() const
         return std::nullopt;
     if (isEmpty())
         return QString();
-    const QString stored = cForm(m_edit->text(), locale());
+    const QString stored = cForm(m_edit->text().trimmed(), locale());
     if (cNumber(stored))
         return stored;
     return QString::number(*number(), 'g', 17);

@@ -639,8 +639,10 @@ QString BaseScan::expandAutosavePattern(QString pattern) const
 void BaseScan::autosaveFileName(const FileNameClaims* claims)
 {
     autosavePath.clear();
+    // A pattern kept from before it was checked, or whose tags expand to
+    // nothing, must not make a hidden or nameless file.
     QString name = insideFolder(expandAutosavePattern(autosavePattern));
-    if (name.isEmpty())
+    if (!ScanFileNames::hasBaseName(name))
         name = expandAutosavePattern(defaultAutosavePattern());
 
     QString path =

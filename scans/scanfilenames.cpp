@@ -56,7 +56,9 @@ QString ScanFileNames::exportFile(const QString& typed)
 
 bool ScanFileNames::hasBaseName(const QString& file)
 {
-    return QFileInfo(file).fileName().lastIndexOf(QLatin1Char('.')) != 0;
+    const QString name = QFileInfo(file).fileName();
+    const int ending = name.lastIndexOf(QLatin1Char('.'));
+    return !name.left(ending < 0 ? name.size() : ending).trimmed().isEmpty();
 }
 
 QString ScanFileNames::fileKey(const QString& path)

@@ -43,7 +43,10 @@ public:
 
     // Whether a file name has a name before its ending: "x/.dat" or
     // "x/.csv" would be a hidden file that the Load dialog and the usual
-    // listings do not show. A name without an ending has one.
+    // listings do not show, and "x/ .dat" one that no one can tell by its
+    // name, as the whole name of a file without an ending that is only
+    // blanks. Every save (the dialogs, the autosave name pattern) asks
+    // this of the names it writes.
     static bool hasBaseName(const QString& file);
 
     // One spelling per file, whether or not it is on disk yet: "a/../a/cw.dat",

@@ -10,7 +10,6 @@
 #include <QSpinBox>
 #include <QString>
 
-#include <algorithm>
 #include <type_traits>
 
 // A spin box of the windows (Box is QSpinBox or QDoubleSpinBox) that reads
@@ -26,8 +25,15 @@
 // number standing. Such a text stays as typed when the box is left, shown,
 // hidden or its window loses the focus, where Qt would put the last number
 // the box took in its place ("1,000" became 1.000): the window refuses it
-// where the number is used (NumberField), naming the box's range. The
-// number the box holds meanwhile is the last one it took, inside its range.
+// where the number is used (NumberField), naming the box's range. A number
+// is read without the blanks around it; a blank inside or an exponent
+// leaves the text unfinished in the same way (TypedNumber), where Qt would
+// drop the "e" of "1e3" and read 13. Qt's own reading hands the text back
+// without its blanks, and the edit sets a text changed there anew as if no
+// one had typed it, so that the box, left, put the last number it took in
+// its place ("6000 " became 600): it judges a copy, and the text stays as
+// typed. The number the box holds meanwhile is the last one it took,
+// inside its range.
 // GUI thread, as every widget; owned by its Qt parent.
 template <class Box> class EntrySpinBox : public Box
 {
@@ -41,14 +47,17 @@ protected:
     QValidator::State validate(QString& input, int& position) const override
     {
         const QString number = numberPart(input);
-        if (!refusesSeparator(number)) {
-            const QValidator::State state = Box::validate(input, position);
+        const bool numberLike = TypedNumber::isNumberLike(number, this->locale());
+        if (!refusesSeparator(number) && TypedNumber::isPlainForm(number, this->locale())) {
+            QString judged = input;
+            int judgedPosition = position;
+            const QValidator::State state = Box::validate(judged, judgedPosition);
             // Qt refuses the key that takes a text past the range or its
             // decimals: "700" in a box up to 600 would stay "70".
-            if (state != QValidator::Invalid || !isDigitsAndSeparators(number))
+            if (state != QValidator::Invalid || !numberLike)
                 return state;
         }
-        return isDigitsAndSeparators(number) ? QValidator::Intermediate : QValidator::Invalid;
+        return numberLike ? QValidator::Intermediate : QValidator::Invalid;
     }
 
     // Qt's fixup takes group separators out, which is what turned a refused
@@ -112,17 +121,6 @@ private:
 
     static bool showsDecimals(const QSpinBox&) { return false; }
     static bool showsDecimals(const QDoubleSpinBox& box) { return box.decimals() > 0; }
-
-    bool isDigitsAndSeparators(const QString& number) const
-    {
-        const QLocale locale = this->locale();
-        QString magnitude = number;
-        if (magnitude.startsWith(locale.negativeSign()) || magnitude.startsWith(locale.positiveSign()))
-            magnitude.remove(0, 1);
-        return std::all_of(magnitude.cbegin(), magnitude.cend(), [&](QChar c) {
-            return c.isDigit() || c == locale.groupSeparator() || c == locale.decimalPoint();
-        });
-    }
 };
 
 using EntryIntSpinBox = EntrySpinBox<QSpinBox>;

@@ -46,11 +46,31 @@ bool TypedNumber::wholeGroupsAreWellFormed(const QString& magnitude, QChar separ
                        [&](const QString& group) { return group.size() == 3 && allDigits(group); });
 }
 
+bool TypedNumber::isPlainForm(const QString& text, const QLocale& locale)
+{
+    const QString number = text.trimmed();
+    // A locale may separate groups with a blank of its own.
+    return !number.contains(locale.exponential(), Qt::CaseInsensitive) &&
+           std::none_of(number.cbegin(), number.cend(),
+                        [&](QChar c) { return c.isSpace() && c != locale.groupSeparator(); });
+}
+
+bool TypedNumber::isNumberLike(const QString& text, const QLocale& locale)
+{
+    const auto isMark = [&](QChar c) {
+        return c.isDigit() || c.isSpace() || c == locale.groupSeparator() || c == locale.decimalPoint() ||
+               c == locale.negativeSign() || c == locale.positiveSign() ||
+               c.toLower() == locale.exponential().toLower();
+    };
+    return std::all_of(text.cbegin(), text.cend(), isMark);
+}
+
 std::optional<double> TypedNumber::read(const QString& text, const QLocale& locale, Kind kind)
 {
-    if (!groupsAreTaken(text, locale, kind))
+    const QString number = text.trimmed();
+    if (!isPlainForm(number, locale) || !groupsAreTaken(number, locale, kind))
         return std::nullopt;
-    QString digits = text;
+    QString digits = number;
     digits.remove(locale.groupSeparator());
     bool ok = false;
     const double value = rejectingGroupSeparators(locale).toDouble(digits, &ok);

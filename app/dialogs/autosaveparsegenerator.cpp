@@ -2,6 +2,7 @@
 
 #include "scans/autosavetag.h"
 
+#include "scans/scanfilenames.h"
 #include "scans/scanhandler.h"
 #include "ui_autosaveparsegenerator.h"
 
@@ -36,6 +37,10 @@ QString patternProblems(const QString& pattern)
             QStringLiteral("Filename can't contain the following characters : %1\n").arg(forbiddenCharacters);
     if (pattern.contains(parentStep))
         message += QStringLiteral("Filename can't contain \"%1\"\n").arg(parentStep);
+    // As every save refuses it: each autosave would write a hidden or a
+    // nameless file. An empty pattern stands for the default one.
+    if (!pattern.isEmpty() && !ScanFileNames::hasBaseName(pattern))
+        message += QStringLiteral("Filename needs a name before its ending\n");
     if (opening != closing)
         message += QStringLiteral("Mismatched opening and closing brackets\n");
     return message;

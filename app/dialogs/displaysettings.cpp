@@ -10,6 +10,8 @@
 #include <QComboBox>
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
 #include <QSettings>
 
 #include <algorithm>
@@ -131,6 +133,27 @@ DisplaySettings::DisplaySettings(QWidget* parent)
 
     loadSettings();
     refreshWidgets();
+}
+
+void DisplaySettings::fitToFont()
+{
+    // In a larger font the option grid grew past the room the fixed size
+    // left it beside the other options, and its column heads lay behind
+    // its scroll bar ("Displa"). The dialog grows by what is cut off; the
+    // grid still scrolls up and down.
+    layout()->activate();
+    QScrollArea& grid = *ui->scrollArea;
+    const int cut = ui->scrollAreaWidgetContents->width() - grid.viewport()->width();
+    if (cut <= 0)
+        return;
+    grid.setMinimumWidth(grid.width() + cut);
+    setFixedSize(layout()->minimumSize().expandedTo(size()));
+}
+
+void DisplaySettings::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    fitToFont();
 }
 
 DisplaySettings::~DisplaySettings()

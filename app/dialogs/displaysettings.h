@@ -68,6 +68,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private slots:
     void on_rbUseShortNames_toggled(bool checked);
@@ -77,6 +78,9 @@ private slots:
     void on_pbCancel_clicked();
 
 private:
+    // The form's size was chosen for a smaller font: the dialog grows by
+    // what the option grid, laid out, shows of itself no longer.
+    void fitToFont();
     void fillPresets();
     void buildButtonGroups();
     void fillDelimiterChoices();

@@ -36,6 +36,7 @@
 
 #include <QButtonGroup>
 #include <QDebug>
+#include <QDoubleSpinBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -43,6 +44,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
@@ -265,9 +267,23 @@ void scanTab::connectForm()
     connect(m_form->saveScan, &QPushButton::clicked, this, &scanTab::saveScan);
     for (QLineEdit* edit : {m_form->ifEArea, m_form->ifResistance, m_form->ifVoltDrop})
         connect(edit, &QLineEdit::textChanged, this, &scanTab::updateIFFactors);
+    // The sensor gets the number once it is whole, not each one on the way
+    // ("1,000" was 1 % at the sensor). A refusal waits for the box to have
+    // been left: the box keeps a text it does not take until then.
+    for (QAbstractSpinBox* box : {static_cast<QAbstractSpinBox*>(m_form->thresholdSpin),
+                                  static_cast<QAbstractSpinBox*>(m_form->trimSpin)})
+        box->setKeyboardTracking(false);
     connect(m_form->thresholdSpin, qOverload<double>(&QDoubleSpinBox::valueChanged), this,
             &scanTab::updatePulseConfig);
     connect(m_form->trimSpin, qOverload<int>(&QSpinBox::valueChanged), this, &scanTab::updatePulseConfig);
+    connect(
+        m_form->thresholdSpin, &QAbstractSpinBox::editingFinished, this,
+        [this] { refusePulseEntry(m_form->thresholdSpin, QStringLiteral("Threshold"), QStringLiteral("%")); },
+        Qt::QueuedConnection);
+    connect(
+        m_form->trimSpin, &QAbstractSpinBox::editingFinished, this,
+        [this] { refusePulseEntry(m_form->trimSpin, QStringLiteral("Trim"), QStringLiteral("µs")); },
+        Qt::QueuedConnection);
     connect(m_form->enableIonFlux, &QAbstractButton::toggled, this, &scanTab::toggleIF);
     connect(m_form->enablePulse, &QAbstractButton::toggled, this, &scanTab::togglePulse);
     connect(m_form->enablePulse, &QAbstractButton::clicked, this, &scanTab::switchPulseMonitoring);
@@ -622,9 +638,9 @@ void scanTab::followScanOf(QuvixSensor& sensor)
     if (!m_scanRunning || !m_tabScans.contains(m_currentScan) || m_currentScan->sensor == &sensor)
         return;
     // Neither stopped, saved nor reset from here while another sensor is
-    // shown.
+    // shown; what the tab last recorded on this one is under Save File again.
     setCurScan(false);
-    setCurrentScan(nullptr);
+    setCurrentScan(m_tabScans.lastEndedOn(&sensor));
     setScanControlsEnabled(true);
 }
 
@@ -773,6 +789,24 @@ void scanTab::updatePulseConfig()
 {
     if (m_activeSensor)
         m_activeSensor->setPMMConfig(m_form->thresholdSpin->value(), m_form->trimSpin->value());
+}
+
+void scanTab::refusePulseEntry(QAbstractSpinBox* box, const QString& name, const QString& unit)
+{
+    const NumberField field(*box, name, unit);
+    if (box->isHidden() || field.isAcceptable())
+        return;
+    const QString refusal = field.refusal();
+    // The number it holds is the last one the sensor was given.
+    if (auto* decimal = qobject_cast<QDoubleSpinBox*>(box))
+        decimal->setValue(decimal->value());
+    else if (auto* whole = qobject_cast<QSpinBox*>(box))
+        whole->setValue(whole->value());
+    QMessageBox::warning(
+        this, name,
+        refusal + QStringLiteral("\nThe sensor keeps %1.").arg(box->text() + QLatin1Char(' ') + unit));
+    box->setFocus();
+    box->selectAll();
 }
 
 void scanTab::togglePulse(bool on)

@@ -22,6 +22,7 @@ class autoStartDialog;
 class MeterRows;
 class FrequencyGrid;
 class QAbstractButton;
+class QAbstractSpinBox;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -163,7 +164,12 @@ private slots:
     // the box then shows what the sensor confirmed.
     void switchPulseMonitoring(bool on);
     void resetEnergy();
+    // Hands the sensor the Threshold and Trim the boxes hold; each box
+    // changes its number only when left or on Return, with a whole text.
     void updatePulseConfig();
+    // A box of Pulse Mode left with a text it does not take: the refusal,
+    // and the box shows again what the sensor holds.
+    void refusePulseEntry(QAbstractSpinBox* box, const QString& name, const QString& unit);
     // A scan of another tab began or ended on the sensor shown here.
     void followSensorScanState();
 
@@ -422,8 +428,9 @@ private:
     void stopOwnScan();
     QList<QWidget*> panelWidgets() const;
     // The controls take up this tab's scan on `sensor`, the sensor about to
-    // be shown; a scan of the tab on the sensor shown until now records on
-    // out of their way until its sensor is chosen again.
+    // be shown, or the last one that ended there; a scan of the tab on the
+    // sensor shown until now records on out of their way until its sensor
+    // is chosen again.
     void followScanOf(QuvixSensor& sensor);
     // What a scan of this tab that ended on a sensor not shown leaves: the
     // computer kept awake only for the user's scans still recording.

@@ -22,6 +22,9 @@ void TabScans::add(BaseScan& scan)
 
 void TabScans::remove(const BaseScan* scan)
 {
+    for (const Entry& entry : m_entries)
+        if (entry.scan && entry.scan == scan)
+            rememberEnded(*entry.scan);
     // Entries of scans deleted meanwhile go too: their address may be another
     // scan's by now.
     m_entries.erase(std::remove_if(m_entries.begin(), m_entries.end(),
@@ -41,6 +44,24 @@ BaseScan* TabScans::on(const QuvixSensor* sensor) const
         if (entry.scan && sensor && entry.scan->sensor == sensor)
             return entry.scan;
     return nullptr;
+}
+
+BaseScan* TabScans::lastEndedOn(const QuvixSensor* sensor) const
+{
+    for (const QPointer<BaseScan>& scan : m_ended)
+        if (scan && sensor && scan->sensor == sensor)
+            return scan;
+    return nullptr;
+}
+
+void TabScans::rememberEnded(BaseScan& scan)
+{
+    m_ended.erase(std::remove_if(m_ended.begin(), m_ended.end(),
+                                 [&scan](const QPointer<BaseScan>& ended) {
+                                     return !ended || ended->sensor == scan.sensor;
+                                 }),
+                  m_ended.end());
+    m_ended.emplace_back(&scan);
 }
 
 bool TabScans::hasUntriggered() const

@@ -13,7 +13,8 @@ class ScanHold;
 // they record: the tab shows one sensor at a time, and choosing another
 // brings that sensor's scan back to its controls. Each is held at the scan
 // handler while listed, so that one ending while another sensor is shown is
-// still there when the tab takes its end.
+// still there when the tab takes its end. The last one that ended on each
+// sensor is remembered, not held, for Save File.
 // GUI thread only; holds, does not own, the scans.
 class TabScans
 {
@@ -31,14 +32,20 @@ public:
     bool contains(const BaseScan* scan) const;
     // The listed scan recording on `sensor`, null when there is none.
     BaseScan* on(const QuvixSensor* sensor) const;
+    // The scan of the tab that last ended on `sensor` and is still there
+    // (the handler may have let it go since), null when there is none.
+    BaseScan* lastEndedOn(const QuvixSensor* sensor) const;
     // Whether a listed scan is not a threshold-triggered one: the user's own
     // scans keep the computer awake, triggered recordings do not.
     bool hasUntriggered() const;
 
 private:
+    void rememberEnded(BaseScan& scan);
+
     struct Entry {
         QPointer<BaseScan> scan;
         std::unique_ptr<ScanHold> hold;
     };
     std::vector<Entry> m_entries;
+    std::vector<QPointer<BaseScan>> m_ended;
 };

@@ -4,7 +4,10 @@
 // minus the field has none of) is refused at Start with the field's name
 // and range: nothing reaches the sensor, and nothing of it is kept.
 
+#include "app/dialogs/autostartdialog.h"
 #include "app/dialogs/displaysettings.h"
+#include "app/numberfield.h"
+#include "app/qstringprinter.h"
 #include "app/tabs/pulsetrendscantab.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
@@ -18,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDoubleSpinBox>
@@ -33,6 +37,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace {
@@ -500,6 +505,12 @@ TEST_P(EntryRanges, OnlyNumbersTheFieldTakesReachTheSensor)
                              {QStringLiteral("-123456"), -123456 >= lowest && -123456 <= highest},
                              {QStringLiteral("1e309"), false},
                              {QStringLiteral("nan"), false},
+                             // No field takes an exponent, each reads a number
+                             // without the blanks around it.
+                             {QStringLiteral("1e1"), false},
+                             {QStringLiteral("1e3"), false},
+                             {QString::fromLatin1(field.highest) + QLatin1Char(' '), true},
+                             {QLatin1Char(' ') + QString::fromLatin1(field.lowest), true},
                              {QString(), field.emptyTaken}};
     QLineEdit* edit = editOf(field.tab, QString::fromLatin1(field.field));
     ASSERT_NE(edit, nullptr);
@@ -521,10 +532,10 @@ TEST_P(EntryRanges, OnlyNumbersTheFieldTakesReachTheSensor)
         }
         EXPECT_TRUE(answers.seen().isEmpty()) << label;
         ASSERT_NE(queued, nullptr) << label;
-        if (!entry.text.isEmpty())
-            EXPECT_NEAR(field.received(*queued), entry.text.toDouble(),
-                        1e-9 * std::max(1.0, std::abs(entry.text.toDouble())))
-                << label;
+        const double number = entry.text.trimmed().toDouble();
+        if (!entry.text.isEmpty()) {
+            EXPECT_NEAR(field.received(*queued), number, 1e-9 * std::max(1.0, std::abs(number))) << label;
+        }
         stop(field.tab);
     }
 }
@@ -731,5 +742,151 @@ TEST_F(NumberEntries, AStartOnASensorThatHasGoneSaysSo)
         EXPECT_FALSE(tabOf(tab).getCurScan());
     }
 }
+
+// --- Blanks and exponents in every spin box ---
+
+struct BoxTextCase {
+    const char* name;
+    QLocale locale;
+    const char* text;
+    // The number the text stands for read whole; none where the text is no
+    // number a field takes (an inner blank, an exponent).
+    std::optional<double> number;
+};
+
+void PrintTo(const BoxTextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class EverySpinBox : public EntryTabs, public ::testing::WithParamInterface<BoxTextCase>
+{
+protected:
+    void SetUp() override
+    {
+        EntryTabs::SetUp();
+        QLocale::setDefault(GetParam().locale);
+        makeTabs();
+        display = std::make_unique<DisplaySettings>();
+        autoStart = std::make_unique<autoStartDialog>(&trendSensor, nullptr, true);
+        // The rate boxes take a number only with "Set" chosen.
+        for (scanTab* tab : {static_cast<scanTab*>(timeTrend.get()), static_cast<scanTab*>(pulseTrend.get()),
+                             static_cast<scanTab*>(timeResolved.get())})
+            qobject_cast<QComboBox*>(tab->rateSelector().part(0))
+                ->setCurrentText(SampleRateWidget::setEntryText());
+    }
+    void TearDown() override
+    {
+        autoStart.reset();
+        display.reset();
+        EntryTabs::TearDown();
+    }
+
+    // Every spin box of the tabs, their windows and the dialogs with one.
+    QList<QAbstractSpinBox*> boxes() const
+    {
+        QList<QAbstractSpinBox*> all;
+        for (QWidget* root : std::initializer_list<QWidget*>{
+                 timeTrend.get(), pulseTrend.get(), timeResolved.get(), display.get(), autoStart.get()})
+            all += root->findChildren<QAbstractSpinBox*>();
+        return all;
+    }
+
+    static double valueOf(const QAbstractSpinBox& box)
+    {
+        if (const auto* decimal = qobject_cast<const QDoubleSpinBox*>(&box))
+            return decimal->value();
+        return qobject_cast<const QSpinBox*>(&box)->value();
+    }
+    static double minimumOf(const QAbstractSpinBox& box)
+    {
+        if (const auto* decimal = qobject_cast<const QDoubleSpinBox*>(&box))
+            return decimal->minimum();
+        return qobject_cast<const QSpinBox*>(&box)->minimum();
+    }
+    static double maximumOf(const QAbstractSpinBox& box)
+    {
+        if (const auto* decimal = qobject_cast<const QDoubleSpinBox*>(&box))
+            return decimal->maximum();
+        return qobject_cast<const QSpinBox*>(&box)->maximum();
+    }
+    static void setValue(QAbstractSpinBox& box, double value)
+    {
+        if (auto* decimal = qobject_cast<QDoubleSpinBox*>(&box))
+            decimal->setValue(value);
+        else
+            qobject_cast<QSpinBox*>(&box)->setValue(static_cast<int>(value));
+    }
+
+    // Typed key by key; a tab, which the Tab key would not put into the
+    // box, pasted.
+    static void type(QAbstractSpinBox& box, const QString& text)
+    {
+        for (const QChar c : text) {
+            if (c == QLatin1Char('\t'))
+                box.findChild<QLineEdit*>()->insert(QString(c));
+            else
+                QTest::keyClicks(&box, QString(c));
+        }
+    }
+
+    std::unique_ptr<DisplaySettings> display;
+    std::unique_ptr<autoStartDialog> autoStart;
+};
+
+// A blank before or after a number is no part of it, an inner blank or an
+// exponent makes the text no number: left, each box holds the number read
+// whole, or keeps the text in sight and refuses it with its name and range.
+// It never falls back to a number taken on the way ("6000 " was 600, "1e3"
+// was 13).
+TEST_P(EverySpinBox, ReadsTheTextWholeOrKeepsAndRefusesIt)
+{
+    const BoxTextCase& c = GetParam();
+    const QString typed = QString::fromUtf8(c.text);
+    const QList<QAbstractSpinBox*> all = boxes();
+    ASSERT_GE(all.size(), 18);
+    for (QAbstractSpinBox* box : all) {
+        const QString name = box->accessibleName().isEmpty() ? box->objectName() : box->accessibleName();
+        SCOPED_TRACE(box->window()->metaObject()->className() + std::string(" ") + name.toStdString());
+        box->setEnabled(true);
+        setValue(*box, minimumOf(*box));
+        box->selectAll();
+        type(*box, typed);
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(box, &leave);
+
+        const NumberField field(*box, name);
+        const bool taken = c.number && *c.number >= minimumOf(*box) && *c.number <= maximumOf(*box);
+        if (taken) {
+            EXPECT_TRUE(field.isAcceptable()) << box->text().toStdString();
+            EXPECT_DOUBLE_EQ(valueOf(*box), *c.number);
+            EXPECT_DOUBLE_EQ(field.value(), *c.number);
+            continue;
+        }
+        EXPECT_EQ(box->text(), typed);
+        EXPECT_FALSE(field.isAcceptable());
+        EXPECT_TRUE(field.refusal().startsWith(name)) << field.refusal().toStdString();
+        EXPECT_TRUE(field.refusal().contains(QLatin1Char('"') + typed + QLatin1Char('"')))
+            << field.refusal().toStdString();
+    }
+}
+
+const QLocale germanLocale(QLocale::German, QLocale::Germany);
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, EverySpinBox,
+    ::testing::Values(BoxTextCase{"C_TrailingBlank", QLocale::c(), "6000 ", 6000},
+                      BoxTextCase{"C_LeadingBlank", QLocale::c(), " 6000", 6000},
+                      BoxTextCase{"C_TrailingTab", QLocale::c(), "6000\t", 6000},
+                      BoxTextCase{"C_InnerBlank", QLocale::c(), "6 000", std::nullopt},
+                      BoxTextCase{"C_Exponent", QLocale::c(), "1e3", std::nullopt},
+                      BoxTextCase{"C_SmallWithBlank", QLocale::c(), "2 ", 2},
+                      BoxTextCase{"German_TrailingBlank", germanLocale, "6000 ", 6000},
+                      BoxTextCase{"German_LeadingBlank", germanLocale, " 6000", 6000},
+                      BoxTextCase{"German_TrailingTab", germanLocale, "6000\t", 6000},
+                      BoxTextCase{"German_InnerBlank", germanLocale, "6 000", std::nullopt},
+                      BoxTextCase{"German_Exponent", germanLocale, "1e3", std::nullopt},
+                      BoxTextCase{"German_SmallWithBlank", germanLocale, "2 ", 2}),
+    [](const ::testing::TestParamInfo<BoxTextCase>& info) { return std::string(info.param.name); });
 
 } // namespace

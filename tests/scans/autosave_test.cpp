@@ -84,6 +84,14 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"NoStepOutOfASubFolder", "runs/../../<nick>", {}, "runs/A123.dat"},
         NameCase{"NoRootedName", "/tmp/./<nick>", {}, "tmp/A123.dat"},
         NameCase{"OnlyStepsTakeTheDefault", "../..", {}, "Continuous Wave-2023_08_21-14-05-09.dat"},
+        // Nor a hidden ".dat.dat" or a nameless " .dat", from a pattern kept
+        // before such ones were refused or from tags with nothing to say.
+        NameCase{"OnlyAnEndingTakesTheDefault", ".dat", {}, "Continuous Wave-2023_08_21-14-05-09.dat"},
+        NameCase{"OnlyBlanksTakeTheDefault", "  ", {}, "Continuous Wave-2023_08_21-14-05-09.dat"},
+        NameCase{"AnEmptyTagBeforeAnEndingTakesTheDefault",
+                 "<waferLot>.dat",
+                 {},
+                 "Continuous Wave-2023_08_21-14-05-09.dat"},
         NameCase{"WaferSuffix", "name", [](BaseScan& s) { s.setWaferInfo("L7", "3"); }, "name_L7_3.dat"},
         NameCase{"NoSuffixWithoutLot", "name", [](BaseScan& s) { s.setWaferInfo("", "3"); }, "name.dat"},
         NameCase{"SampleRate", "<samplerate>", [](BaseScan& s) { s.averages = 100; }, "0.1[s].dat"},

@@ -9,7 +9,7 @@
 // for Wafer Lot and Wafer Number alike), by its current entry or by nothing
 // at all. A list (combo box) is announced by its current entry on this
 // platform whatever name it is given, so it needs its label. Buttons are
-// announced by their own names: none may be nameless, and two beside each
+// announced by their own names: none may be nameless or a mere sign, and two beside each
 // other may not share one ("Set" and "Set"). A field or choice (check or
 // radio box) is announced by its name within the titled group box or tab
 // page around it, which a screen reader names as focus enters it: no two
@@ -34,6 +34,8 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QWidget>
+
+#include <algorithm>
 
 namespace fieldnames {
 
@@ -145,6 +147,11 @@ inline QStringList misnamedButtons(QWidget& root)
                               QStringLiteral(")");
         if (name.trimmed().isEmpty()) {
             misnamed.append(where + QStringLiteral(": announced by no name"));
+            continue;
+        }
+        // Signs alone ("=>") say nothing of what the button does.
+        if (!std::any_of(name.cbegin(), name.cend(), [](QChar c) { return c.isLetterOrNumber(); })) {
+            misnamed.append(where + QStringLiteral(": \"%1\", signs without a word").arg(name));
             continue;
         }
         for (QAbstractButton* other :

@@ -116,7 +116,7 @@ TEST(AutosaveInputForm, FieldsTakeNoTyping)
     QDialog dialog;
     Ui_autosaveInputDialog form;
     form.setupUi(&dialog);
-    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle(), "Autosave");
     EXPECT_EQ(form.label->text(), "Autosave Target Folder ");
     EXPECT_EQ(form.label_2->text(), "Autosave File Name");
     EXPECT_EQ(form.setFolder->text(), "Set");

@@ -62,7 +62,7 @@ TEST(AutosaveInputDialog, ShowsWhatTheCallerGives)
     const autosaveInputDialog dialog(QStringLiteral("/data/runs"), QStringLiteral("<nick>"));
     EXPECT_EQ(dialog.folder(), "/data/runs");
     EXPECT_EQ(dialog.name(), "<nick>");
-    EXPECT_EQ(dialog.windowTitle(), "Dialog");
+    EXPECT_EQ(dialog.windowTitle(), "Autosave");
 }
 
 TEST(AutosaveInputDialog, FieldsTakeNoTyping)

@@ -96,6 +96,7 @@ TEST(AutosaveParseGenerator, CancelClosesWithoutChecking)
 const QString forbiddenLine = QStringLiteral("Filename can't contain the following characters : |:\\\"?*/\n");
 const QString bracketLine = QStringLiteral("Mismatched opening and closing brackets\n");
 const QString parentLine = QStringLiteral("Filename can't contain \"..\"\n");
+const QString nameLine = QStringLiteral("Filename needs a name before its ending\n");
 
 struct PatternCase {
     const char* pattern;
@@ -123,6 +124,16 @@ TEST(AutosaveParseGenerator, AcceptsOnlyPatternsUsableInFileNames)
         {"a?b", forbiddenLine},
         {"a*b", forbiddenLine},
         {"<a>>", bracketLine},
+        // Every save refuses a name that is only an ending or blanks: each
+        // autosave would write a hidden or nameless file.
+        {".dat", nameLine},
+        {".DAT", nameLine},
+        {".csv", nameLine},
+        {" ", nameLine},
+        {"  .dat", nameLine},
+        {".dat<", nameLine + bracketLine},
+        {" <nick>", {}},
+        {"<nick>.dat", {}},
     };
     for (const PatternCase& c : cases) {
         SCOPED_TRACE(c.pattern);

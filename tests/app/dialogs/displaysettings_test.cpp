@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGridLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <iterator>
 #include <vector>
 
 namespace {
@@ -217,6 +220,29 @@ TEST_F(DisplaySettingsTest, TheLegendBoxShowsEachPositionWhole)
     for (int i = 0; i < positions->count(); ++i)
         EXPECT_LE(positions->fontMetrics().horizontalAdvance(positions->itemText(i)), field.width())
             << positions->itemText(i).toStdString() << " in a box " << positions->width() << " px wide";
+}
+
+// Each option's row is named in the font of the others: the first row once
+// had a smaller one of its own.
+TEST_F(DisplaySettingsTest, EveryOptionRowIsNamedInOneFont)
+{
+    DisplaySettings dialog;
+    auto* grid = dialog.findChild<QGridLayout*>(QStringLiteral("optionsGrid"));
+    ASSERT_NE(grid, nullptr);
+    QList<QLabel*> names;
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>()) {
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            QLayoutItem* cell = grid->itemAtPosition(row, 2);
+            QLayoutItem* name = grid->itemAtPosition(row, 0);
+            if (cell && cell->layout() && cell->layout()->indexOf(box) >= 0 && name &&
+                qobject_cast<QLabel*>(name->widget()))
+                names.append(qobject_cast<QLabel*>(name->widget()));
+        }
+    }
+    ASSERT_EQ(names.size(), static_cast<int>(std::size(usedIndices)));
+    for (const QLabel* name : names)
+        EXPECT_EQ(name->font(), dialog.font())
+            << name->text().toStdString() << " in " << name->font().pointSizeF() << " pt";
 }
 
 TEST_F(DisplaySettingsTest, EighthTickDisablesTheRestAndANinthIsRefused)

@@ -528,8 +528,9 @@ TEST_F(ScanFilesTest, TheSaveButtonFollowsTheSavedStateAtOnce)
 }
 
 // A name with nothing before its ending would be a hidden file that no
-// listing shows (a scan file Load does not list): the name is asked for
-// again, as one that cannot be written is; alike for the export.
+// listing shows (a scan file Load does not list), one of blanks a file no
+// one can tell by its name: the name is asked for again, as one that cannot
+// be written is; alike for the export.
 TEST_F(ScanFilesTest, AFileNameWithoutBaseIsAskedForAgain)
 {
     BaseScan* scan = loadAndSelect(writeScan("source.dat"));
@@ -543,7 +544,10 @@ TEST_F(ScanFilesTest, AFileNameWithoutBaseIsAskedForAgain)
     const QList<Case> cases = {{form().saveData, ".dat", "named", {"named.csv", "named.dat"}},
                                {form().saveData, ".DAT", "other.dat", {"other.csv", "other.dat"}},
                                {form().saveData, ".dat", "", {}},
-                               {form().exportData, ".csv", "named", {"named.csv"}}};
+                               {form().exportData, ".csv", "named", {"named.csv"}},
+                               {form().saveData, " ", "named", {"named.csv", "named.dat"}},
+                               {form().saveData, "  .dat", "", {}},
+                               {form().exportData, " ", "named", {"named.csv"}}};
     for (int i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         SCOPED_TRACE(c.typed.toStdString() + " then " + c.retyped.toStdString());

@@ -766,9 +766,9 @@ TEST_F(ScanTab, AFileThatCannotBeWrittenIsSaidAndTheScanStaysUnsaved)
 }
 
 // A name with nothing before ".dat" would be a hidden file that Load does
-// not list: Save File asks for the name again at the re-enter prompt, as for
-// one that cannot be written (its retry prompt too), and writes nothing
-// under the bare ending.
+// not list, one of blanks a file no one can tell by its name: Save File asks for the name again at the
+// re-enter prompt, as for one that cannot be written (its retry prompt too), and writes nothing under the
+// bare ending.
 TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
 {
     BaseScan* scan = stoppedScanSavedInTurn(5);
@@ -781,6 +781,8 @@ TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
         {{".dat", "named"}, {"named.csv", "named.dat"}},
         {{".DAT", ""}, {}},
         {{"gone/run", ".dat", "again"}, {"again.csv", "again.dat"}},
+        {{" ", "named"}, {"named.csv", "named.dat"}},
+        {{"  .dat", ""}, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answers.join(" then ").toStdString());

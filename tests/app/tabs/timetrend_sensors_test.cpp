@@ -14,6 +14,7 @@
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
 #include "sensors/usbsimcontrol.h"
+#include "support/messageboxanswer.h"
 #include "support/screenshot.h"
 #include "support/testenvironment.h"
 #include "ui_mainwindow.h"
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QPointer>
@@ -31,6 +33,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -262,6 +265,139 @@ TEST(TimeTrendSensorReturns, TheTabKeepsItsSensorAndStopsItsOwnScanOnly)
 
     returning->stopScan(otherScan);
     detachAndAwaitSensorLoops(control, {QStringLiteral("TT-4"), QStringLiteral("TT-5")});
+}
+
+// Pulse Mode's Threshold and Trim reach the sensor, as the stand-in driver
+// counts its calls, only once the box holds a whole number it takes and the
+// user leaves it or presses Return; never a number on the way ("1,000" was
+// 1 % at the sensor). A text the box does not take is refused then, with the
+// field's name, and the box shows again what the sensor holds.
+TEST(TimeTrendWithSensor, PulseThresholdAndTrimReachTheSensorOnlyWhenWhole)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = TT-P\ncapabilities = Pulse=Y;Vi=Y;MultipleFrequency=N\n"
+                                "frequency = 13560000 1 50 0\npulsePeriod = 1000\npulseOnTime = 400\n"),
+              1);
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QComboBox& sensorList = *tab.form().sensorList;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sensorList.findText(QStringLiteral("TT-P")) >= 0; }, 20000));
+    sensorList.setCurrentIndex(sensorList.findText(QStringLiteral("TT-P")));
+    ASSERT_TRUE(tab.form().enablePulse->isVisible());
+    tab.form().enablePulse->click();
+    ASSERT_TRUE(tab.form().thresholdSpin->isVisible());
+
+    const auto sent = [&] { return control.callCount("TT-P", "quvixSetPMMConfig"); };
+    struct Entry {
+        QAbstractSpinBox* box;
+        const char* name;
+        const char* setting;
+        const char* text;
+        Qt::Key leaveBy;
+        double taken; // NaN: refused
+    };
+    const double refused = std::numeric_limits<double>::quiet_NaN();
+    QAbstractSpinBox* threshold = tab.form().thresholdSpin;
+    QAbstractSpinBox* trim = tab.form().trimSpin;
+    const Entry entries[] = {{threshold, "Threshold", "pmmThreshold", "40", Qt::Key_Tab, 40},
+                             {threshold, "Threshold", "pmmThreshold", "1,000", Qt::Key_Tab, refused},
+                             {threshold, "Threshold", "pmmThreshold", "99999999", Qt::Key_Return, refused},
+                             {threshold, "Threshold", "pmmThreshold", "55.5", Qt::Key_Return, 55.5},
+                             {trim, "Trim", "pmmTrim", "12", Qt::Key_Tab, 12},
+                             {trim, "Trim", "pmmTrim", "1.5", Qt::Key_Tab, refused},
+                             {trim, "Trim", "pmmTrim", "34", Qt::Key_Return, 34}};
+    for (const Entry& entry : entries) {
+        SCOPED_TRACE(std::string(entry.name) + " " + entry.text);
+        const int before = sent();
+        const double held = control.deviceSetting("TT-P", entry.setting);
+        // Back from a warning, as the desktop gives it back.
+        QApplication::setActiveWindow(&window);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        entry.box->setFocus();
+        ASSERT_TRUE(entry.box->hasFocus());
+        entry.box->selectAll();
+        MessageBoxAnswers answers({QMessageBox::Ok});
+        QTest::keyClicks(entry.box, QString::fromLatin1(entry.text));
+        EXPECT_EQ(sent(), before) << "sent while typing";
+        QTest::keyClick(entry.box, entry.leaveBy);
+        if (std::isnan(entry.taken)) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return answers.seen().size() == 1; }, 20000));
+            EXPECT_EQ(answers.seen()[0].title, QString::fromLatin1(entry.name));
+            EXPECT_TRUE(answers.seen()[0].text.contains(QStringLiteral("\"%1\"").arg(entry.text)))
+                << answers.seen()[0].text.toStdString();
+            EXPECT_EQ(sent(), before);
+            EXPECT_EQ(control.deviceSetting("TT-P", entry.setting), held);
+            EXPECT_EQ(entry.box->text(),
+                      entry.box->locale().toString(held, 'f', entry.box == threshold ? 2 : 0));
+            continue;
+        }
+        QTest::qWait(50);
+        EXPECT_TRUE(answers.seen().isEmpty());
+        EXPECT_EQ(sent(), before + 1);
+        EXPECT_DOUBLE_EQ(control.deviceSetting("TT-P", entry.setting), entry.taken);
+    }
+    detachAndAwaitSensorLoops(control, {QStringLiteral("TT-P")});
+}
+
+// A tab that records on two sensors: choosing a sensor brings its last scan
+// back under Save File, also while the tab's scan on the other runs.
+TEST(TimeTrendWithSensor, ChoosingASensorBringsItsFinishedScanBackUnderSaveFile)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UsbSimControl control;
+    ASSERT_TRUE(control.isComplete());
+    ASSERT_EQ(control.configure("[sensor]\nserial = TT-6\nfrequency = 13560000 1 50 0\n"
+                                "[sensor]\nserial = TT-7\nfrequency = 2000000 1 50 0\n"),
+              2);
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QComboBox& sensorList = *tab.form().sensorList;
+    const auto listed = [&](const char* serial) { return sensorList.findText(QLatin1String(serial)) >= 0; };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return listed("TT-6") && listed("TT-7"); }, 20000));
+    const auto choose = [&](const char* serial) {
+        sensorList.setCurrentIndex(sensorList.findText(QLatin1String(serial)));
+    };
+    tab.form().scanDuration->clear();
+    tab.rateSelector().setRate(100);
+
+    choose("TT-6");
+    tab.form().startScan->click();
+    const QPointer<BaseScan> first = tab.currentScan();
+    ASSERT_FALSE(first.isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->sampleCount(0) > 3; }, 20000));
+    choose("TT-7");
+    ASSERT_TRUE(tab.form().startScan->isEnabled());
+    tab.form().startScan->click();
+    const QPointer<BaseScan> second = tab.currentScan();
+    ASSERT_FALSE(second.isNull());
+    ASSERT_NE(second.data(), first.data());
+
+    choose("TT-6");
+    EXPECT_EQ(tab.currentScan(), first.data());
+    tab.form().stopScan->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first && first->isFinished(); }, 20000));
+    QuvixSensor* firstSensor = tab.activeSensor();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return tab.form().saveScan->isEnabled() && firstSensor->scanState() == 0; }, 20000));
+
+    choose("TT-7");
+    EXPECT_EQ(tab.currentScan(), second.data());
+    EXPECT_FALSE(tab.form().saveScan->isEnabled());
+    choose("TT-6");
+    EXPECT_EQ(tab.currentScan(), first.data());
+    EXPECT_TRUE(tab.form().saveScan->isEnabled());
+    EXPECT_TRUE(tab.form().startScan->isEnabled());
+
+    choose("TT-7");
+    tab.form().stopScan->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return second && second->isFinished(); }, 20000));
+    detachAndAwaitSensorLoops(control, {QStringLiteral("TT-6"), QStringLiteral("TT-7")});
 }
 
 } // namespace
