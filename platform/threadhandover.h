@@ -7,17 +7,22 @@
 // ThreadSanitizer build the helpers are the plain Qt calls and the
 // annotations compile to nothing.
 //
-// Covered for every signal by installQtHooks (called in main, after the
-// application object): what a thread did before it emitted a signal happens
-// before a queued slot of that sender runs on another thread. A thread's end
-// is such a signal (QThread::finished), which wait() takes over.
+// Covered for every queued signal by installQtHooks (called in main, after
+// the application object): the event Qt posts for one slot is the
+// hand-over. What the emitting thread did before Qt made the event happens
+// before that slot runs on the receiving thread, and the slot reads copies of
+// the arguments made on its own thread. Each event is a hand-over of its
+// own: a later emission orders nothing before an earlier one's delivery, and
+// an emission that posts nothing (direct connections only, or none) orders
+// nothing. The same holds for a queued QMetaObject::invokeMethod by name. A
+// thread's end (QThread::finished) is a hand-over that wait() takes.
 // Covered by a helper, used in place of the plain Qt call:
 //   QMetaObject::invokeMethod(context, functor, Qt::QueuedConnection)
 //                                       -> post(context, functor)
 //   ... Qt::BlockingQueuedConnection    -> callBlocking(context, functor)
 //   thread->wait(ms)                    -> wait(thread, ms)
-// Any other hand-over that only Qt orders (an invokeMethod by name, a
-// deleteLater() or a QTimer::singleShot aimed at another thread's object):
+// Any other hand-over that only Qt orders (a deleteLater() or a
+// QTimer::singleShot aimed at another thread's object):
 // release(key) on the handing thread just before it, acquire(key) on the
 // taking thread where it takes over, with the address of one object that
 // both know and that outlives the hand-over as the key.
@@ -71,8 +76,9 @@ inline void acquire(const void* key)
 namespace detail {
 
 // While one lives, what this thread reads and writes is not recorded: only
-// around a call that copies a functor into the event Qt then hands to
-// another thread, never around code that touches shared state.
+// around a call that hands a functor to Qt for another thread, which the
+// calling thread frees when the other thread has run it first; never around
+// code that touches shared state.
 class Unrecorded
 {
 public:
@@ -94,9 +100,9 @@ public:
 
 } // namespace detail
 
-// Makes every signal a hand-over (see above). Call once, on the main thread,
-// after the application object is made and before any other thread starts;
-// nothing outside a ThreadSanitizer build.
+// Makes every queued signal a hand-over (see above). Call once, on the main
+// thread, after the application object is made and before any other thread
+// starts; nothing outside a ThreadSanitizer build.
 void installQtHooks();
 
 // Runs `functor` on the thread of `context`, queued, after everything this
@@ -105,31 +111,24 @@ void installQtHooks();
 // deleted first.
 template <typename Functor> void post(QObject* context, Functor functor)
 {
-    release(context);
-    auto handOver = [context, functor = std::move(functor)]() mutable {
-        acquire(context);
-        functor();
-    };
-    detail::Unrecorded copiedIntoTheEvent;
-    QMetaObject::invokeMethod(context, std::move(handOver), Qt::QueuedConnection);
+    detail::Unrecorded freedHereIfRunFirst;
+    QMetaObject::invokeMethod(context, std::move(functor), Qt::QueuedConnection);
 }
 
 // Runs `functor` on the thread of `context` and waits for it
 // (Qt::BlockingQueuedConnection): what it did happens before the return.
 template <typename Functor> void callBlocking(QObject* context, Functor functor)
 {
-    const char* const done = reinterpret_cast<const char*>(context) + 1;
-    release(context);
-    auto handOver = [context, done, functor = std::move(functor)]() mutable {
-        acquire(context);
+    const char done = 0;
+    auto handOver = [&done, functor = std::move(functor)]() mutable {
         functor();
-        release(done);
+        release(&done);
     };
     {
-        detail::Unrecorded copiedIntoTheEvent;
+        detail::Unrecorded freedHereIfRunFirst;
         QMetaObject::invokeMethod(context, std::move(handOver), Qt::BlockingQueuedConnection);
     }
-    acquire(done);
+    acquire(&done);
 }
 
 // QThread::wait: once it returns true, everything the thread did before it

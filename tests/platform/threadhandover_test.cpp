@@ -13,8 +13,14 @@ namespace {
 
 struct HandOverCase {
     const char* scenario;
-    const char* racedOn; // the global the report names; empty: no report expected
+    // What the report names as the raced-on memory; empty: no report expected.
+    const char* racedOn;
+    // A frame one of the report's two accesses runs in, or empty.
+    const char* inFrame = "";
 };
+
+// A global of platform_handover_child, as the report names it.
+#define GLOBAL(name) "global '(anonymous namespace)::" name "'"
 
 std::ostream& operator<<(std::ostream& out, const HandOverCase& c)
 {
@@ -49,15 +55,22 @@ TEST_P(ThreadSanitizerStage, ReportsARaceOnlyWhereNothingOrdersTheWrites)
         EXPECT_FALSE(output.contains("ThreadSanitizer")) << output.toStdString();
     } else {
         EXPECT_TRUE(output.contains("WARNING: ThreadSanitizer: data race")) << output.toStdString();
-        EXPECT_TRUE(output.contains(QByteArray("Location is global '(anonymous namespace)::") + c.racedOn))
-            << output.toStdString();
+        EXPECT_TRUE(output.contains(QByteArray("Location is ") + c.racedOn)) << output.toStdString();
+        EXPECT_TRUE(output.contains(c.inFrame)) << output.toStdString();
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(PlantedAndOrdered, ThreadSanitizerStage,
-                         ::testing::Values(HandOverCase{"slot-race", "writtenBySlot"},
-                                           HandOverCase{"started-race", "writtenByLoop"},
-                                           HandOverCase{"slot", ""}, HandOverCase{"started", ""}),
+                         ::testing::Values(HandOverCase{"slot-race", GLOBAL("writtenBySlot")},
+                                           HandOverCase{"started-race", GLOBAL("writtenByLoop")},
+                                           HandOverCase{"reemitted-race", GLOBAL("writtenAfterEmit")},
+                                           HandOverCase{"unconnected-race",
+                                                        GLOBAL("writtenBeforeUnconnected")},
+                                           // The copy Qt makes of the argument reads the elements.
+                                           HandOverCase{"argument-race", "heap block", "QMetaType::create"},
+                                           HandOverCase{"slot", ""}, HandOverCase{"started", ""},
+                                           HandOverCase{"reemitted", ""}, HandOverCase{"unconnected", ""},
+                                           HandOverCase{"argument", ""}, HandOverCase{"orphaned", ""}),
                          [](const ::testing::TestParamInfo<HandOverCase>& info) {
                              std::string name = info.param.scenario;
                              for (char& c : name) {
