@@ -13,6 +13,19 @@ set(QUVIX_OWN_NETNS bash ${CMAKE_SOURCE_DIR}/scripts/isolate.sh --new)
 # options.
 set(QUVIX_TEST_COMPILE_OPTIONS -O0 -g1 CACHE STRING "Compile options of the test programs' own sources")
 
+# A build that runs only the tests of one label builds only their programs;
+# the others stay declared (CTest lists them as not built). The
+# ThreadSanitizer build runs only the threaded tests (Qt is not instrumented,
+# so the rest would show it nothing): compiling the others only made it
+# longer.
+if(QUVIX_SANITIZE STREQUAL "thread")
+  set(_quvix_built_label threads)
+else()
+  set(_quvix_built_label "")
+endif()
+set(QUVIX_BUILT_TEST_LABEL "${_quvix_built_label}" CACHE STRING
+  "Build only the test programs with this label (all of them when empty)")
+
 # quvix_add_test_pch(<name>)
 #   The program that compiles the precompiled header every Qt test program
 #   shares (tests/support/testpch.h). Sharing one needs the same compile
@@ -104,6 +117,11 @@ function(quvix_add_test name)
   cmake_parse_arguments(T "PLAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;ONE_AT_A_TIME" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(built ON)
+  if(QUVIX_BUILT_TEST_LABEL AND NOT QUVIX_BUILT_TEST_LABEL IN_LIST T_LABELS)
+    set(built OFF)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
+  endif()
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
   if(T_PLAIN)
     target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
@@ -146,29 +164,40 @@ function(quvix_add_test name)
     "${labels_line}"
     "endforeach()\n")
   foreach(test_name ${T_ONE_AT_A_TIME})
+    if(NOT built)
+      break()
+    endif()
     file(APPEND ${script} "set_tests_properties(\"${test_name}\" PROPERTIES RESOURCE_LOCK ${name}_one_at_a_time)\n")
   endforeach()
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
 endfunction()
 
 # quvix_add_screenshot_test(<name> SOURCES ... [LIBS ...] [LABELS ...])
+# quvix_add_screenshot_test(<name> PROGRAM <test program> [LABELS ...])
 #   A GoogleTest executable on the shared Qt test main, run as one test on a
 #   virtual screen (tests/support/run-on-screen.sh): its windows are really
 #   shown, and the pictures it keeps (support/screenshot.h) land in the
-#   build's artifacts/ folder. Skipped where xvfb-run is missing.
+#   build's artifacts/ folder. Skipped where xvfb-run is missing. PROGRAM runs
+#   a test program made by quvix_add_test on the screen, whose tests also run
+#   offscreen, instead of compiling its sources a second time.
 function(quvix_add_screenshot_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;LABELS" ${ARGN})
-  add_executable(${name} ${T_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_link_libraries(${name} PRIVATE ${T_LIBS} quvix_test_main)
-  _quvix_defer_shared_test_pch(${name})
+  cmake_parse_arguments(T "" "PROGRAM" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(T_PROGRAM)
+    set(program ${T_PROGRAM})
+  else()
+    set(program ${name})
+    add_executable(${name} ${T_SOURCES})
+    set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+    target_link_libraries(${name} PRIVATE ${T_LIBS} quvix_test_main)
+    _quvix_defer_shared_test_pch(${name})
+  endif()
   set(namespace "")
   if("network" IN_LIST T_LABELS)
     set(namespace ${QUVIX_OWN_NETNS})
   endif()
   add_test(NAME ${name}
-           COMMAND ${namespace} bash ${CMAKE_SOURCE_DIR}/tests/support/run-on-screen.sh $<TARGET_FILE:${name}>)
+           COMMAND ${namespace} bash ${CMAKE_SOURCE_DIR}/tests/support/run-on-screen.sh $<TARGET_FILE:${program}>)
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300 SKIP_RETURN_CODE 77

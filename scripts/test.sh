@@ -19,9 +19,10 @@ bash scripts/install-deps.sh
 stages=("$@")
 [ ${#stages[@]} -gt 0 ] || stages=(normal asan tsan)
 jobs=$(nproc)
-# Most tests spend their time waiting for simulated sensor time, so a couple
-# more of them than there are cores keep the machine busy.
-test_jobs=$((jobs + 2))
+# Most tests spend their time waiting for simulated sensor time: with two
+# more of them than cores, the run's processor time on two cores left the
+# cores idle for about a third of the test stages.
+test_jobs=$((2 * jobs + 2))
 total_passed=0
 total_failed=0
 failures=""
@@ -48,12 +49,23 @@ configure_and_build() {   # dir, extra cmake args..., -- targets...
     fi
 }
 
+# Names the functions of the sanitizer reports in the output, which the
+# sanitized tests print as module and offset (see the asan stage).
+name_report_frames() {
+    if [ -n "${report_frames_unnamed:-}" ] && command -v asan_symbolize >/dev/null; then
+        asan_symbolize -d
+    else
+        cat
+    fi
+}
+
 run_ctest() {   # dir, ctest args...
     local dir=$1; shift
     local log
     log=$(mktemp)
     set +e
-    bash scripts/isolate.sh ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "$@" 2>&1 | tee "$log"
+    bash scripts/isolate.sh ctest --test-dir "$dir" --output-on-failure -j "$test_jobs" "$@" 2>&1 |
+        name_report_frames | tee "$log"
     local rc=${PIPESTATUS[0]}
     set -e
     local line passed failed
@@ -100,9 +112,17 @@ for stage in "${stages[@]}"; do
         # 11"). intercept_tls_get_addr=0 drops only that guess. Leak checking
         # stays whole: the dynamic linker allocates those blocks, and what it
         # allocates counts as in use and is scanned for pointers as before.
-        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0
+        # Every test process ends with a leak check, and Qt's platform code
+        # leaves blocks behind that lsan.supp drops by their library; naming
+        # a single frame for that started llvm-symbolizer in every one of
+        # the stage's test processes, about a tenth of a second of processor
+        # time each. The reports give module and offset instead
+        # (symbolize=0), and those that reach the output have their frames
+        # named there.
+        export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1:intercept_tls_get_addr=0:symbolize=0
         export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+        report_frames_unnamed=1
         CC=clang CXX=clang++ timed "asan build" configure_and_build build/asan \
             -DCMAKE_BUILD_TYPE=Debug "-DQUVIX_SANITIZE=address;undefined" \
             -DQUVIX_BUILD_GUI=ON -DQUVIX_BUILD_BENCH=OFF -DQUVIX_BUILD_FUZZ=ON
@@ -110,7 +130,7 @@ for stage in "${stages[@]}"; do
         if has_label fuzz || grep -rqs quvix_add_fuzzer tests; then
             timed "asan fuzz" run_ctest build/asan -L fuzz
         fi
-        unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS
+        unset ASAN_OPTIONS LSAN_OPTIONS UBSAN_OPTIONS report_frames_unnamed
         ;;
     tsan)
         if ! has_label threads; then

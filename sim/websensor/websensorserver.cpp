@@ -330,6 +330,15 @@ std::string WebSensorServer::replyFor(const httplib::Request& request, const std
 
 void WebSensorServer::handle(const httplib::Request& request, httplib::Response& response)
 {
+    struct InHand {
+        std::atomic<int>& count;
+        explicit InHand(std::atomic<int>& c)
+            : count(c)
+        {
+            ++count;
+        }
+        ~InHand() { --count; }
+    } inHandNow(inHand);
     answer(request, response);
     // Logged once handled, so whoever waits for a request sees its effect.
     logRequest({request.method, request.target, request.body});

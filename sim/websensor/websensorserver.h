@@ -3,6 +3,7 @@
 #include "sim/websensor/websensoroptions.h"
 #include "sim/websensor/websensorstate.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -64,6 +65,9 @@ public:
 
     std::vector<LoggedRequest> requests() const;
     void clearRequests();
+    // Requests received whose answer is not given yet: a test tells by it
+    // that a reply delay holds a client.
+    int requestsInHand() const { return inHand.load(); }
     // Samples with distinct time stamps that were handed out so far.
     std::int64_t servedSamples() const;
     // Waits until at least `count` requests were logged; false on time-out.
@@ -91,6 +95,7 @@ private:
     std::thread serving;
     int boundPort = 0;
 
+    std::atomic<int> inHand{0};
     mutable std::mutex mutex;
     mutable std::condition_variable logged;
     WebSensorFaults activeFaults;

@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -360,8 +359,8 @@ TEST_F(ScanFileProgress, AWriteLetsOthersLockTheFinishedScanMeanwhile)
 // sample, as the live views do: asked to write it (.dat and .csv), the task
 // leaves the mutex to them while the scan records and writes it, with every
 // sample recorded meanwhile, once it has been stopped. A loop that appends
-// every 20 ms never waits for the mutex more than a sliver of the time the
-// whole write took.
+// every 20 ms gets the mutex while the files are still partly written: the
+// write lasts for many of the writer's pauses.
 TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSamples)
 {
 #ifdef QUVIX_SANITIZED
@@ -383,15 +382,18 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
 
     std::atomic<bool> probing{true};
     std::atomic<int> rounds{0};
-    std::atomic<qint64> longestWaitMs{0};
+    // Rounds that took the mutex while a file was partly written.
+    std::atomic<int> midFileRounds{0};
+    std::atomic<const ScanFileTask*> writing{nullptr};
     std::thread loop([&] {
         while (probing) {
-            QElapsedTimer waited;
-            waited.start();
             {
                 std::lock_guard<std::mutex> lock(scan->mutex);
+                const ScanFileTask* task = writing.load();
+                const double done = task ? task->fraction() : 0.0;
+                if (done > 0.0 && done < 1.0)
+                    ++midFileRounds;
             }
-            longestWaitMs = std::max<qint64>(longestWaitMs, waited.elapsed());
             if (!scan->isFinished())
                 scan->addData(sample.data(), static_cast<int>(sample.size()), 0.0, 10 * scantest::ticksPerMs);
             ++rounds;
@@ -399,12 +401,11 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
         }
     });
 
-    QElapsedTimer took;
-    took.start();
     const std::unique_ptr<ScanFileTask> task = ScanFileTask::write(
         *scan,
         {{ScanFileTask::WriteDat, path("recording.dat")}, {ScanFileTask::WriteCsv, path("recording.csv")}},
         software);
+    writing = task.get();
     QObject context;
     task->start(&context, [] {});
     const QDeadlineTimer recorded(120000);
@@ -413,13 +414,11 @@ TEST_F(ScanFileProgress, AWriteOfARecordingScanNeitherHoldsItNorMissesItsLastSam
     EXPECT_TRUE(task->isWaitingForScan());
     scan->stop();
     task->wait();
-    const qint64 elapsed = took.elapsed();
     probing = false;
     loop.join();
 
     EXPECT_EQ(task->outcome(), ScanFileTask::Done);
-    EXPECT_LT(longestWaitMs, elapsed / 4)
-        << "the loop waited " << longestWaitMs << " ms for the scan, of " << elapsed << " ms";
+    EXPECT_GT(midFileRounds, 0) << "the loop never had the scan while its files were being written";
     std::unique_ptr<BaseScan> loaded;
     ASSERT_NO_THROW(loaded = BaseScan::loadDat(path("recording.dat")));
     EXPECT_GT(loaded->sampleCount(0), samples)

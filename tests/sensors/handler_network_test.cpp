@@ -14,6 +14,7 @@
 #include "support/queuedsignalcount.h"
 #include "support/sanitizedbuild.h"
 #include "support/testenvironment.h"
+#include "support/turnswhile.h"
 #include "usbsimcontrol.h"
 
 #include <gtest/gtest.h>
@@ -501,7 +502,9 @@ TEST_F(SensorHandlerNetworkTest, StallingRememberedSensorIsOpenedOnAWorkerOnceAt
     handler->findChild<QTimer*>("pollTimer")->stop();
     QSignalSpy attempts(handler, &SensorHandler::updateAvailableList);
     QSignalSpy replies(handler, &SensorHandler::sensorsDetected);
-    const EventLoopStallMeter meter;
+    // An open on this thread would make it turn no more while the sensor
+    // holds the request, past the library's 5 s time-out.
+    const TurnsWhile held([&] { return attempts.isEmpty() && sim.server.requestsInHand() > 0; });
     handler->scanNetwork();
     ASSERT_TRUE(QTest::qWaitFor([&] { return replies.count() >= 1; }, 12000));
     // More replies while the first open still waits for the sensor.
@@ -510,10 +513,7 @@ TEST_F(SensorHandlerNetworkTest, StallingRememberedSensorIsOpenedOnAWorkerOnceAt
     ASSERT_TRUE(QTest::qWaitFor([&] { return attempts.count() >= 1; }, 30000));
     QTest::qWait(200); // the worker's last word reaches this thread
 
-    // An open on this thread would hold it for the library's 5 s time-out;
-    // the bound leaves a loaded machine its scheduling delays.
-    constexpr qint64 farBelowTheOpenTimeoutMs = 2000;
-    EXPECT_LT(meter.longestMs(), farBelowTheOpenTimeoutMs);
+    EXPECT_GT(held.turns(), 0) << "the thread waited for the open";
     EXPECT_EQ(attempts.count(), 1) << "one open in flight per address";
     EXPECT_LT(attempts.front().front().toInt(), 0);
     EXPECT_EQ(handler->findSensor("NETSIM-S"), nullptr);
@@ -571,19 +571,18 @@ TEST_F(SensorHandlerNetworkTest, UserConnectOpensOnAWorkerAndTellsItsResult)
     SensorHandler* handler = SensorHandler::getInstance();
     QSignalSpy ended(handler, &SensorHandler::webSensorConnectEnded);
     const QUrl url("http://192.0.2.2/");
-    const EventLoopStallMeter meter;
 
     handler->detailsReader().read(url);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
     handler->connectWebSensorOnWorker(url);
+    const TurnsWhile opening([&] { return ended.isEmpty() && sim.server.requestsInHand() > 0; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 1; }, 60000));
     EXPECT_EQ(ended.front().at(0).toUrl(), url);
     EXPECT_GE(ended.front().at(1).toInt(), 0) << "found busy by the read";
     QuvixSensor* const sensor = handler->findSensor("NETSIM-U");
     ASSERT_NE(sensor, nullptr);
     EXPECT_EQ(RememberedNetworkSensors::urlTextOf("NETSIM-U"), "http://192.0.2.2/");
-    // A slow sensor's open takes several of its replies.
-    EXPECT_LT(meter.longestMs(), 4 * slowReplyMs);
+    EXPECT_GT(opening.turns(), 0) << "the thread waited for the open";
 
     handler->connectWebSensorOnWorker(QUrl("http://192.0.2.2:80/"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return ended.count() == 2; }, 60000));

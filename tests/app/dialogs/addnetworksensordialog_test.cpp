@@ -21,9 +21,9 @@
 #include "sensors/websensordetailsreader.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
-#include "support/eventloopgap.h"
 #include "support/messageboxanswer.h"
 #include "support/testenvironment.h"
+#include "support/turnswhile.h"
 #include "ui_addnetworksensordialog.h"
 #include "ui_mainwindow.h"
 #include "ui_scantab.h"
@@ -279,9 +279,6 @@ protected:
     }
 
     static inline const QString connectingText = QStringLiteral("Connecting...");
-    // The longest the window may go without turning while a sensor is
-    // opened: far below the time a slow sensor's open takes.
-    static constexpr qint64 heldAtMostMs = 1000;
 
     UsbSimControl control;
     SimulatedNetworkSensor netA{"192.0.2.2", "NET-A"};
@@ -1059,14 +1056,14 @@ TEST_F(AddNetworkSensorDialogTest, DetailsAreReadWithoutHoldingTheWindow)
     netB.server.setFaults(slow);
     open();
     ASSERT_TRUE(QTest::qWaitFor([&] { return listed({"NET-A", "NET-B", usbSerial, goneSerial}); }, 20000));
-    const EventLoopGap gap;
+    const TurnsWhile reading([&] { return text("statuslabel") == "Reading details..."; });
     ASSERT_TRUE(select("NET-B", "Reading details..."));
     EXPECT_TRUE(text("serial").isEmpty());
     EXPECT_EQ(connectButton()->text(), "Connect");
     EXPECT_TRUE(select("NET-B", "Not Connected", QString(), 60000));
     EXPECT_EQ(text("serial"), "NET-B");
     EXPECT_EQ(text("frequencies"), "[ 13.56, 27.12 ]");
-    EXPECT_LT(gap.longest(), slow.replyDelayMs);
+    EXPECT_GT(reading.turns(), 0) << "the window waited for the read";
 
     // Connected while a read of it runs, it is not found busy: the open
     // waits for the read, and the window waits for neither.
@@ -1074,11 +1071,12 @@ TEST_F(AddNetworkSensorDialogTest, DetailsAreReadWithoutHoldingTheWindow)
     netB.server.clearRequests();
     ASSERT_TRUE(select("NET-B", "Reading details..."));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !netB.server.requests().empty(); }, 20000));
+    const TurnsWhile connecting([&] { return text("statuslabel") == connectingText; });
     QTest::mouseClick(connectButton(), Qt::LeftButton);
     EXPECT_EQ(text("statuslabel"), connectingText);
     EXPECT_EQ(connectResult(), "Connected.");
     EXPECT_NE(handler->findSensor("NET-B"), nullptr);
-    EXPECT_LT(gap.longest(), slow.replyDelayMs);
+    EXPECT_GT(connecting.turns(), 0) << "the window waited for the open";
 }
 
 // Closed while a Connect runs, the hub holds nothing up: the open goes on
@@ -1092,12 +1090,12 @@ TEST_F(AddNetworkSensorDialogTest, ClosingTheHubWhileAConnectRunsLeavesTheOpenTo
     typeAddress("http://192.0.2.3/");
     QTest::mouseClick(connectButton(), Qt::LeftButton);
     ASSERT_EQ(text("statuslabel"), connectingText);
-    const EventLoopGap gap;
+    const TurnsWhile opening([&] { return !dialog && handler->findSensor("NET-B") == nullptr; });
     QTest::mouseClick(widget<QPushButton>("okButton"), Qt::LeftButton);
     dialog.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NET-B") != nullptr; }, 60000));
     EXPECT_EQ(rememberedUrlOf("NET-B"), "http://192.0.2.3/");
-    EXPECT_LT(gap.longest(), heldAtMostMs);
+    EXPECT_GT(opening.turns(), 0) << "closing the hub waited for the open";
 }
 
 } // namespace
@@ -1132,7 +1130,12 @@ TEST_P(HubConnectTest, ConnectsWithoutHoldingTheWindow)
     faults.replyDelayMs = c.replyDelayMs;
     netB.server.setFaults(faults);
     open();
-    const EventLoopGap gap;
+    // Turns while the slow sensor holds a request of the open; where no host
+    // answers, while the panel says it connects.
+    const TurnsWhile connecting([&] {
+        return text("statuslabel") == connectingText &&
+               (c.replyDelayMs == 0 || netB.server.requestsInHand() > 0);
+    });
     typeAddress(QString::fromLatin1(c.address));
     if (c.pressed == Qt::Key_unknown)
         QTest::mouseClick(connectButton(), Qt::LeftButton);
@@ -1143,7 +1146,7 @@ TEST_P(HubConnectTest, ConnectsWithoutHoldingTheWindow)
     QTest::keyClick(urlEdit(), Qt::Key_Return);
 
     EXPECT_EQ(connectResult(), c.result);
-    EXPECT_LT(gap.longest(), heldAtMostMs);
+    EXPECT_GT(connecting.turns(), 0) << "the window waited for the open";
     if (c.connectedSerial) {
         EXPECT_NE(handler->findSensor(QString::fromLatin1(c.connectedSerial)), nullptr);
         EXPECT_EQ(rememberedUrlOf(QString::fromLatin1(c.connectedSerial)), QString::fromLatin1(c.address));

@@ -12,12 +12,13 @@
 #include "scans/quantitytree.h"
 #include "scans/scanfiletask.h"
 #include "scans/scanhandler.h"
-#include "support/eventloopgap.h"
+#include "support/heldfile.h"
 #include "support/messageboxanswer.h"
 #include "support/sanitizedbuild.h"
 #include "support/scanfactory.h"
 #include "support/scriptedquestions.h"
 #include "support/testenvironment.h"
+#include "support/turnswhile.h"
 #include "ui_mainwindow.h"
 #include "views/datadisplayplot.h"
 
@@ -26,7 +27,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
@@ -85,12 +85,18 @@ private:
     quintptr m_previousRemove = 0;
 };
 
+// As a text file's lines are read: without line ends or empty lines.
+QStringList linesOf(const QByteArray& text)
+{
+    return QString::fromUtf8(text).remove('\r').split('\n', Qt::SkipEmptyParts);
+}
+
 QStringList lines(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    return QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
+    return linesOf(file.readAll());
 }
 
 class ScanFilesTest : public ::testing::Test
@@ -996,34 +1002,41 @@ protected:
         return dialog && dialog->isVisible() ? dialog : nullptr;
     }
 
-    // The longest the event loop may stand still during work that took
-    // `elapsed` ms: well under half of it (it turns every few milliseconds
-    // when all is well). Sanitizer builds and a busy machine stretch both
-    // alike; a window that waits for the file stands still all along.
-    static qint64 allowedGap(qint64 elapsed)
+    // Runs `start`, which writes `held`, and checks that the window goes on
+    // while the test holds that write: `start` returns, and the window's
+    // own timer shows the progress naming the file. Then lets the write
+    // through and waits until the window's file work has ended.
+    void expectTurningWhileHeld(HeldFile& held, const QString& named, const std::function<void()>& start)
     {
-        return elapsed / 2;
-    }
-
-    // Runs `start` and waits until the window's file work has ended; the
-    // longest stretch the event loop stood still meanwhile must be allowed.
-    void expectTurning(const std::function<void()>& start)
-    {
-        QElapsedTimer took;
-        took.start();
-        EventLoopGap gap;
+        ASSERT_TRUE(held.isMade());
         start();
+        ASSERT_FALSE(held.releasedByItself()) << "the window waited for the file";
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                QProgressDialog* dialog = shownProgress();
+                return dialog && dialog->labelText() == named;
+            },
+            fileWaitMs))
+            << "no progress named the file held";
+        EXPECT_FALSE(held.releasedByItself()) << "the window waited for the file";
+        held.release();
         ASSERT_NO_FATAL_FAILURE(settle());
-        const qint64 elapsed = took.elapsed();
-        EXPECT_LT(gap.longest(), allowedGap(elapsed))
-            << "the event loop stood still " << gap.longest() << " ms of " << elapsed << " ms";
     }
 };
 
 TEST_F(LongScanFilesTest, ALongFileLoadsWhileTheWindowKeepsTurning)
 {
     const QString file = longFile("long.dat");
-    ASSERT_NO_FATAL_FAILURE(expectTurning([&] { window->loadFile(file); }));
+    // The progress moves part-way through the file under the window's eyes:
+    // its event loop turns while the queue's thread reads.
+    const TurnsWhile partWay([&] {
+        QProgressDialog* dialog = shownProgress();
+        return dialog && dialog->labelText() == "Loading long.dat" && dialog->value() > dialog->minimum() &&
+               dialog->value() < dialog->maximum();
+    });
+    window->loadFile(file);
+    ASSERT_NO_FATAL_FAILURE(settle());
+    EXPECT_GT(partWay.turns(), 0) << "the window showed no progress part-way through the file";
     ASSERT_EQ(tree().topLevelItemCount(), 1);
     EXPECT_EQ(scanOf(tree().topLevelItem(0))->sampleCount(0), longSamples);
     EXPECT_EQ(form().tabWidget->tabText(form().tabWidget->currentIndex()), "Data Display");
@@ -1083,9 +1096,12 @@ TEST_F(LongScanFilesTest, ALongScanSavesAndExportsWhileTheWindowKeepsTurning)
     form().DisplayPlot->SelectZone(QRectF(100.0, 0, 1500.0, 0));
     ScriptedQuestions questions;
     questions.choose(path("saved.dat"));
-    ASSERT_NO_FATAL_FAILURE(expectTurning([&] { form().saveData->click(); }));
-    EXPECT_EQ(QFileInfo(path("saved.dat")).size(), QFileInfo(file).size());
-    EXPECT_EQ(lines(path("saved.dat")), lines(file));
+    HeldFile saved(path("saved.dat"));
+    ASSERT_NO_FATAL_FAILURE(
+        expectTurningWhileHeld(saved, "Saving saved.dat", [&] { form().saveData->click(); }));
+    const QByteArray savedText = saved.contents();
+    EXPECT_EQ(savedText.size(), QFileInfo(file).size());
+    EXPECT_EQ(linesOf(savedText), lines(file));
     EXPECT_EQ(scan->filePath, file);
     EXPECT_EQ(form().saveData->text(), "Save As...");
     // Header, frequency and heading lines, and the samples strictly inside
@@ -1096,8 +1112,10 @@ TEST_F(LongScanFilesTest, ALongScanSavesAndExportsWhileTheWindowKeepsTurning)
     EXPECT_EQ(lines(path("saved.csv")).size(), 3 + inside);
 
     questions.choose(path("exported.csv"));
-    ASSERT_NO_FATAL_FAILURE(expectTurning([&] { form().exportData->click(); }));
-    EXPECT_EQ(lines(path("exported.csv")), lines(path("saved.csv")));
+    HeldFile exported(path("exported.csv"));
+    ASSERT_NO_FATAL_FAILURE(
+        expectTurningWhileHeld(exported, "Exporting exported.csv", [&] { form().exportData->click(); }));
+    EXPECT_EQ(linesOf(exported.contents()), lines(path("saved.csv")));
 }
 
 // Saves queued under one new name while the queue is busy: the second asks

@@ -12,14 +12,9 @@ quvix_add_test(app_overview_sensors_test
   SOURCES overview_sensors_test.cpp
   LIBS quvix_shell quvix_shell_resources
   LABELS network)
-quvix_add_screenshot_test(app_overview_sensors_screenshot
-  SOURCES overview_sensors_test.cpp
-  LIBS quvix_shell quvix_shell_resources
-  LABELS network)
-foreach(target app_overview_sensors_test app_overview_sensors_screenshot)
-  set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  add_dependencies(${target} quvix3)
-endforeach()
+quvix_add_screenshot_test(app_overview_sensors_screenshot PROGRAM app_overview_sensors_test LABELS network)
+set_target_properties(app_overview_sensors_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+add_dependencies(app_overview_sensors_test quvix3)
 
 # A simulated network sensor that goes away during an overview scan.
 if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)

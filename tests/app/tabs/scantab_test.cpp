@@ -12,8 +12,8 @@
 #include "scans/processvalues.h"
 #include "scans/scanfiletask.h"
 #include "scans/scanhandler.h"
-#include "support/eventloopgap.h"
 #include "support/fakesensor.h"
+#include "support/heldfile.h"
 #include "support/messageboxanswer.h"
 #include "support/sanitizedbuild.h"
 #include "support/scanfactory.h"
@@ -27,7 +27,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -35,6 +34,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPointer>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QStyle>
@@ -813,7 +813,8 @@ TEST_F(ScanTab, AScanFileNameWithoutBaseIsAskedForAgain)
 }
 
 // A long scan saved through the window's file work: the event loop keeps
-// turning while both files are written whole, and Save File is not offered
+// turning while the test holds the scan file's write, both files are
+// written whole, and Save File is not offered
 // again meanwhile. A scan the handler does not keep, which the tab lets go
 // of while it is written, stays until then and goes afterwards.
 TEST_F(ScanTab, ALongScanIsSavedWhileTheEventLoopKeepsTurning)
@@ -843,24 +844,39 @@ TEST_F(ScanTab, ALongScanIsSavedWhileTheEventLoopKeepsTurning)
 
     ScriptedQuestions questions;
     questions.choose(folder.filePath(QStringLiteral("long")));
-    QElapsedTimer took;
-    took.start();
-    EventLoopGap gap;
+    // The test holds the scan file's write: a tab that waited for it would
+    // not come back until the pipe let go by itself.
+    HeldFile held(folder.filePath(QStringLiteral("long.dat")));
+    ASSERT_TRUE(held.isMade());
+    // The pipe is a file of that name: replacing it is asked and agreed to.
+    MessageBoxAnswers replacing({QMessageBox::Yes});
     tab->form().saveScan->click();
+    ASSERT_FALSE(held.releasedByItself()) << "the tab waited for the file";
     EXPECT_FALSE(tab->form().saveScan->isEnabled());
     tab->saveScan();
     EXPECT_EQ(questions.asked.size(), 1) << "asked again while written";
     tab->clearScanInfo(scan);
+    // The queue's own timer names the file held: the event loop turns.
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto* dialog = window.findChild<QProgressDialog*>();
+            return dialog && dialog->isVisible() && dialog->labelText() == QStringLiteral("Saving long.dat");
+        },
+        120000))
+        << "no progress named the file held";
+    EXPECT_FALSE(held.releasedByItself()) << "the tab waited for the file";
+    held.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return queue.isIdle(); }, 120000));
-    const qint64 elapsed = took.elapsed();
-    // Well under half the time it took: a tab that waits for the files
-    // stands still all along, a busy machine's pauses do not come near.
-    EXPECT_LT(gap.longest(), elapsed / 2)
-        << "the event loop stood still " << gap.longest() << " ms of " << elapsed << " ms";
     ASSERT_TRUE(QTest::qWaitFor([&] { return scan.isNull(); }, 20000));
 
+    const QString copy = folder.filePath(QStringLiteral("copy.dat"));
+    {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.write(held.contents()) > 0);
+    }
     std::unique_ptr<BaseScan> loaded;
-    ASSERT_NO_THROW(loaded = BaseScan::loadDat(folder.filePath(QStringLiteral("long.dat"))));
+    ASSERT_NO_THROW(loaded = BaseScan::loadDat(copy));
     EXPECT_EQ(loaded->sampleCount(0), samples);
     QFile csv(folder.filePath(QStringLiteral("long.csv")));
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
