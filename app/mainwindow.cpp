@@ -605,15 +605,8 @@ bool MainWindow::userAgreesToLoseRecordings()
     QStringList names;
     for (const BaseScan* scan : recordingsNotSaved())
         names.append(scan->name());
-    if (names.isEmpty())
-        return true;
-    const auto answer = QMessageBox::question(
-        this, QStringLiteral("Quvix"),
-        QStringLiteral("These recordings could not be autosaved; their data are in no file:\n%1\n\n"
-                       "Close and lose them?")
-            .arg(names.join(QLatin1Char('\n'))),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
-    return answer == QMessageBox::Yes;
+    return userAgreesToLose(
+        QStringLiteral("These recordings could not be autosaved; their data are in no file:"), names);
 }
 
 void MainWindow::keepRecordingsNotSaved()

@@ -195,6 +195,9 @@ private:
     // write left without the file they were saved to: true when there are
     // none or the user agrees to lose them.
     bool userAgreesToLoseScans();
+    // Asks, No by default, whether to close and lose the named scans, after
+    // why they are in no file; true without asking when there are none.
+    bool userAgreesToLose(const QString& why, const QStringList& scans);
     // Every other window of the program (charts, meter views, notices)
     // closes with this one, so that nothing keeps the program running.
     void closeOtherWindows();

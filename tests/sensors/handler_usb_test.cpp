@@ -638,7 +638,8 @@ TEST_F(SensorHandlerUsbTest, StoppingSavesEveryScanBeforeWaitingForHungLoopsToge
     for (const char* each : serials)
         control.holdReads(each, 0);
 
-    ASSERT_EQ(givenUp.messages.size(), 1) << qPrintable(givenUp.messages.join(QLatin1Char('\n')));
+    ASSERT_FALSE(givenUp.messages.isEmpty()) << "both loops ended though their reads hung";
+    EXPECT_EQ(givenUp.messages.size(), 1) << qPrintable(givenUp.messages.join(QLatin1Char('\n')));
     EXPECT_TRUE(givenUp.messages.front().startsWith(QLatin1String("2 sensor loop")))
         << qPrintable(givenUp.messages.front());
     EXPECT_TRUE(givenUp.everyScanSaved) << "a scan was saved only after the wait for its loop";
