@@ -6,6 +6,7 @@
 #include "app/dialogs/preferencedialog.h"
 #include "app/files/autosavefailurenotice.h"
 #include "app/files/filetaskqueue.h"
+#include "app/files/unsavedrecordings.h"
 #include "app/openingplacement.h"
 #include "app/scanactivity.h"
 #include "app/shellvalues.h"
@@ -43,6 +44,7 @@
 #include <QSettings>
 #include <QShortcut>
 #include <QStatusBar>
+#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -535,6 +537,14 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
+    // Ended while the window stands, so that a failed autosave has someone
+    // to tell: the window then stays, and the recording can be saved
+    // elsewhere. Once the program is gone, it would be lost unsaid.
+    if (endRecordings() && !endRequested_) {
+        closingAfterWrites_ = false;
+        event->ignore();
+        return;
+    }
     // Saves under way are written before the window goes: it stays, showing
     // their progress, and closes once they are done. Files still to be read
     // are not waited for.
@@ -546,13 +556,85 @@ void MainWindow::closeEvent(QCloseEvent* event)
     }
     // Only once the writes have ended is it known which scans they left
     // without a file.
-    if (!endRequested_ && !userAgreesToLoseScans()) {
+    if (endRequested_) {
+        keepRecordingsNotSaved();
+    } else if (!userAgreesToLoseRecordings() || !userAgreesToLoseScans()) {
         closingAfterWrites_ = false;
         event->ignore();
         return;
     }
     event->accept();
     closeOtherWindows();
+}
+
+bool MainWindow::endRecordings()
+{
+    bool autosaveFailed = false;
+    for (const QPointer<BaseScan>& scan : sensorHandler_->finishRunningScans()) {
+        // What the scan handler autosaves: a scan with data that was not
+        // left waiting for a triggered event.
+        if (scan && scan->autosaveEnabled && scan->unsavedData && ScanHandler::hasData(scan) &&
+            !scan->endedWaitingForTrigger()) {
+            recordingsNotSaved_.append(scan);
+            autosaveFailed = true;
+        }
+    }
+    if (autosaveFailed && !endRequested_) {
+        ui_->tabWidget->setCurrentWidget(ui_->tab_2);
+        statusBar()->showMessage(QStringLiteral("Quvix did not close: a recording could not be autosaved. "
+                                                "Save it from the scan list, or Exit again to close "
+                                                "without it."),
+                                 statusMessageMilliseconds);
+    }
+    return autosaveFailed;
+}
+
+QList<BaseScan*> MainWindow::recordingsNotSaved() const
+{
+    QList<BaseScan*> unsaved;
+    for (const QPointer<BaseScan>& scan : recordingsNotSaved_) {
+        // Saved since, or removed from the list (Remove asked).
+        if (scan && scan->unsavedData && !unsaved.contains(scan.data()))
+            unsaved.append(scan);
+    }
+    return unsaved;
+}
+
+bool MainWindow::userAgreesToLoseRecordings()
+{
+    QStringList names;
+    for (const BaseScan* scan : recordingsNotSaved())
+        names.append(scan->name());
+    return userAgreesToLose(
+        QStringLiteral("These recordings could not be autosaved; their data are in no file:"), names);
+}
+
+void MainWindow::keepRecordingsNotSaved()
+{
+    UnsavedRecordings::keep(recordingsNotSaved(), displaySettings_, &scanHandler_->fileNameClaims());
+}
+
+void MainWindow::tellOfRecordingsKeptAtLastEnd()
+{
+    const QStringList kept = UnsavedRecordings::takeKeptAtLastEnd();
+    if (kept.isEmpty())
+        return;
+    QStringList shown;
+    for (const QString& file : kept)
+        shown.append(QDir::toNativeSeparators(file));
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, QStringLiteral("Recordings kept"),
+        QStringLiteral("When Quvix was last ended by the system (a log-out or shut-down), these recordings "
+                       "could not be autosaved. They were saved here instead:\n%1\n\nOpen them with File > "
+                       "Load... and save them where they belong.")
+            .arg(shown.join(QLatin1Char('\n'))),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("recordingsKeptNotice"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    // The paths can be copied.
+    box->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box->show();
 }
 
 void MainWindow::closeOtherWindows()
@@ -608,6 +690,8 @@ void MainWindow::showEvent(QShowEvent* event)
     if (openingHeightApplied_)
         return;
     openingHeightApplied_ = true;
+    // Over the window, once it is up.
+    QTimer::singleShot(0, this, &MainWindow::tellOfRecordingsKeptAtLastEnd);
     if (size() != builtSize_)
         return;
     // The frame is known where the window was framed before; otherwise once

@@ -97,9 +97,11 @@ public:
     FileTaskQueue* fileTasks() const { return fileTasks_; }
 
     // Ends the program as Exit does but without asking: for the system's
-    // requests to end (a termination signal). The event loop ends once the
-    // saves under way are written; the scans still recording are then
-    // stopped and autosaved as at every exit.
+    // requests to end (a termination signal). The scans still recording are
+    // stopped and autosaved first, as at every exit; the event loop ends once
+    // the saves under way are written. A recording whose autosave failed is
+    // written where the user's data lives instead (UnsavedRecordings) and
+    // named at the next start.
     void endProgram();
     // The desktop's log-out: the program may be ended as soon as this
     // returns, so the recording scans are stopped and autosaved before it
@@ -175,10 +177,27 @@ protected:
 private:
     // The close question, when the preferences ask for it.
     bool userAgreesToClose();
+    // At a close: ends the recordings while the window stands, the scan
+    // handler autosaving each; true when an autosave failed (the handler's
+    // notice says so), the recording then kept in recordingsNotSaved_.
+    bool endRecordings();
+    // The recordings a close ended whose autosave failed, still unsaved.
+    QList<BaseScan*> recordingsNotSaved() const;
+    // The question before closing lets go of them: true when there are none
+    // or the user agrees to lose them.
+    bool userAgreesToLoseRecordings();
+    // At the system's end, where nobody can be asked: they are written where
+    // the user's data lives.
+    void keepRecordingsNotSaved();
+    // At the first show: names the recordings kept so at the last end.
+    void tellOfRecordingsKeptAtLastEnd();
     // The question before closing lets go of listed scans that a later
     // write left without the file they were saved to: true when there are
     // none or the user agrees to lose them.
     bool userAgreesToLoseScans();
+    // Asks, No by default, whether to close and lose the named scans, after
+    // why they are in no file; true without asking when there are none.
+    bool userAgreesToLose(const QString& why, const QStringList& scans);
     // Every other window of the program (charts, meter views, notices)
     // closes with this one, so that nothing keeps the program running.
     void closeOtherWindows();
@@ -276,6 +295,7 @@ private:
         QString file;
     };
     QList<LostFile> lostFiles_;
+    QList<QPointer<BaseScan>> recordingsNotSaved_;
     QList<QAction*> recentFileActions_;
     int maxRecentFiles_ = 10;
     int leftAxisCurveCount_ = 0;

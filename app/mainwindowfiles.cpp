@@ -396,13 +396,19 @@ bool MainWindow::userAgreesToLoseScans()
         lost.append(
             QStringLiteral("%1 (was in %2)").arg(rows.take(scan), QDir::toNativeSeparators(it->file)));
     }
-    if (lost.isEmpty())
+    return userAgreesToLose(
+        QStringLiteral(
+            "A later save replaced the file these scans were saved to; their data are in no file now:"),
+        lost);
+}
+
+bool MainWindow::userAgreesToLose(const QString& why, const QStringList& scans)
+{
+    if (scans.isEmpty())
         return true;
     const auto answer = QMessageBox::question(
         this, QStringLiteral("Quvix"),
-        QStringLiteral("A later save replaced the file these scans were saved to; their data are in no "
-                       "file now:\n%1\n\nClose and lose them?")
-            .arg(lost.join(QLatin1Char('\n'))),
+        QStringLiteral("%1\n%2\n\nClose and lose them?").arg(why, scans.join(QLatin1Char('\n'))),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
     return answer == QMessageBox::Yes;
 }

@@ -623,7 +623,7 @@ void QuvixSensor::stopCurrentScan()
         m_currentScan->stop();
 }
 
-void QuvixSensor::finishCurrentScan()
+BaseScan* QuvixSensor::finishCurrentScan()
 {
     BaseScan* scan = nullptr;
     {
@@ -632,7 +632,7 @@ void QuvixSensor::finishCurrentScan()
         m_currentScan = nullptr;
     }
     if (!scan)
-        return;
+        return nullptr;
     // The loop may be in the middle of a pass with this scan; once it lets go
     // it finds the scan no longer current and leaves it alone.
     {
@@ -642,11 +642,12 @@ void QuvixSensor::finishCurrentScan()
     if (scan->isPassive()) {
         emit ScanToBeRemoved(scan);
         deleteOnGuiThread(scan);
-        return;
+        return nullptr;
     }
     // Announced like a scan the loop completes: the tabs hear of it, and the
     // scan registry takes it through its connection.
     emit ScanComplete(scan);
+    return scan;
 }
 
 void QuvixSensor::finishPendingScan()

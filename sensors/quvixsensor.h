@@ -134,8 +134,9 @@ public:
     // Finishes the current scan: a measurement scan is announced with
     // ScanComplete (and so reaches the scan handler on the GUI thread), a
     // passive one with ScanToBeRemoved. Any thread; waits while the loop
-    // works with the scan (never during a read).
-    void finishCurrentScan();
+    // works with the scan (never during a read). Gives the measurement scan
+    // it announced, null for none.
+    BaseScan* finishCurrentScan();
     // Ends the pending scan before it ever ran, announced with ScanComplete
     // as a scan that ran is, so that whoever queued it hears of its end.
     // Any thread.

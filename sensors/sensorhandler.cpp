@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QThread>
@@ -115,6 +116,22 @@ QList<QuvixSensor*> SensorHandler::allSensors() const
     return all;
 }
 
+QList<QPointer<BaseScan>> SensorHandler::finishRunningScans()
+{
+    QList<QPointer<BaseScan>> ended;
+    for (QuvixSensor* sensor : allSensors()) {
+        // The queued one first: the loop would begin it as the current one ends.
+        sensor->finishPendingScan();
+        if (!sensor->isMeasuring())
+            continue;
+        if (BaseScan* scan = sensor->finishCurrentScan())
+            ended.append(scan);
+    }
+    // The registry hears of a scan's end queued.
+    QCoreApplication::sendPostedEvents(ScanHandler::getInstance(), QEvent::MetaCall);
+    return ended;
+}
+
 void SensorHandler::stopSensors()
 {
     m_sensorsStopped = true;
@@ -123,38 +140,61 @@ void SensorHandler::stopSensors()
     const QList<QuvixSensor*> sensors = allSensors();
     for (QuvixSensor* sensor : sensors)
         sensor->endLoop();
-    for (const QPointer<QThread>& thread : qAsConst(m_loopThreads)) {
-        if (thread && !ThreadHandOver::wait(thread, loopEndLimitMs))
-            qDebug("A sensor loop did not end within %lu ms; the program ends without it", loopEndLimitMs);
+    // Registered and autosaved before any wait: a scan is finished without
+    // its loop, and a loop held in a driver's read or an open held by a slow
+    // sensor must not hold the saves back; the program may not be given that
+    // long. A USB sensor's scan kept for its return ends too: nothing
+    // returns now.
+    for (QuvixSensor* sensor : sensors) {
+        sensor->finishPendingScan();
+        sensor->finishCurrentScan();
     }
-    m_loopThreads.clear();
+    QCoreApplication::sendPostedEvents();
+
+    const QDeadlineTimer deadline(m_endWaitLimitMs);
+    m_detailsReader->stop(deadline);
+    endConnectionWorkers(deadline);
+    waitForLoops(deadline);
     m_userDisconnectedUsb.closeAll();
     for (const int handle : qAsConst(m_usbReturnsAfterLoopEnd))
         closeUsbHandle(handle);
     m_usbReturnsAfterLoopEnd.clear();
-    // A USB sensor keeps its scan for its return; nothing returns now.
+    // A loop's last pass may have begun a scan; what the opens reported: a
+    // sensor one brought in is closed again.
     for (QuvixSensor* sensor : sensors)
         sensor->finishCurrentScan();
-    // Registered and autosaved before the wait for opens under way: the open
-    // of a slow sensor may take the network library's time-outs, and the
-    // program may not be given that long.
-    QCoreApplication::sendPostedEvents();
-    joinConnectionWorkers();
-    m_detailsReader->stop();
-    // What those opens report: a sensor one brought in is closed again.
     QCoreApplication::sendPostedEvents();
 }
 
-void SensorHandler::joinConnectionWorkers()
+void SensorHandler::waitForLoops(const QDeadlineTimer& deadline)
+{
+    int loopsLeft = 0;
+    for (const QPointer<QThread>& thread : qAsConst(m_loopThreads)) {
+        const qint64 remaining = std::max<qint64>(0, deadline.remainingTime());
+        if (thread && !ThreadHandOver::wait(thread, static_cast<unsigned long>(remaining)))
+            ++loopsLeft;
+    }
+    m_loopThreads.clear();
+    if (loopsLeft > 0)
+        qDebug("%d sensor loop(s) did not end within %d ms; the program ends without them", loopsLeft,
+               m_endWaitLimitMs);
+}
+
+void SensorHandler::endConnectionWorkers(const QDeadlineTimer& deadline)
 {
     // A worker calls the network sensor library and this handler, neither of
-    // which may be torn down under it; its open ends within the library's
-    // time-outs. What it reports is delivered once the stop is done.
-    for (std::thread& worker : m_connectionWorkers) {
-        if (worker.joinable())
-            worker.join();
+    // which may be torn down under it. One that has not ended by the
+    // deadline is left running: the handler lives until the process ends.
+    // What the others reported is delivered once the stop is done.
+    for (auto worker = m_connectionWorkers.begin(); worker != m_connectionWorkers.end();) {
+        if (worker->endBy(deadline))
+            worker = m_connectionWorkers.erase(worker);
+        else
+            ++worker;
     }
-    m_connectionWorkers.clear();
+    if (!m_connectionWorkers.empty())
+        qDebug("%d network sensor open(s) did not end within %d ms; the program ends without them",
+               static_cast<int>(m_connectionWorkers.size()), m_endWaitLimitMs);
 }
 
 QuvixSensor* SensorHandler::findSensor(const QString& serial) const
@@ -639,10 +679,10 @@ void SensorHandler::openRememberedOnWorker(const QString& serial, const QUrl& ur
 void SensorHandler::openOnWorker(const QUrl& url, bool remember,
                                  std::function<void(int result)> thenOnThisThread)
 {
-    // stopSensors has waited for the workers already.
+    // stopSensors has ended the workers already.
     if (m_sensorsStopped)
         return;
-    m_connectionWorkers.emplace_back([this, url, remember, thenOnThisThread] {
+    m_connectionWorkers.emplace_back(url, [this, url, remember, thenOnThisThread] {
         const int result = connectWebSensor(url, remember);
         // Queued after the news connectWebSensor sent, so handled after it.
         ThreadHandOver::post(this, [result, thenOnThisThread] { thenOnThisThread(result); });
@@ -778,9 +818,8 @@ void SensorHandler::addNewSensorToList(int result, QString serial, QString url)
 void SensorHandler::removeThread(QString threadId)
 {
     for (auto worker = m_connectionWorkers.begin(); worker != m_connectionWorkers.end(); ++worker) {
-        if (threadIdText(worker->get_id()) == threadId) {
-            if (worker->joinable())
-                worker->join();
+        if (threadIdText(worker->id()) == threadId) {
+            worker->join();
             m_connectionWorkers.erase(worker);
             return;
         }

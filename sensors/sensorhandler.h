@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sensors/userdisconnectedusbsensors.h"
+#include "sensors/webopenworker.h"
 
 #include <QHash>
 #include <QHostAddress>
@@ -17,9 +18,9 @@
 
 #include <functional>
 #include <list>
-#include <thread>
 
 class BaseScan;
+class QDeadlineTimer;
 class QThread;
 class QUdpSocket;
 class QuvixSensor;
@@ -100,15 +101,25 @@ public:
     static constexpr int silentRoundsBeforeDirectOpen = 3;
     // How long a sensor may stay away before its scan is finished.
     void setWatchdogDelay(int milliseconds) { m_watchdogDelayMs = milliseconds; }
-    // Ends every sensor loop and waits for its thread, finishes every
-    // sensor's scan and delivers what the sensors announced, so that the
-    // scan handler registers and autosaves each measurement scan; then waits
-    // for every open under way on a connection worker. Runs when
-    // the application's event loop ends and, where it never ran, as the
-    // application object is destroyed; no loop starts afterwards. GUI thread.
+    // Ends every measurement scan that records or waits on a sensor and
+    // delivers the news, so that the scan handler has registered and
+    // autosaved each when this returns; gives the scans it ended (a
+    // registry that did not keep one has it deleted later). The loops go on
+    // reading. GUI thread.
+    QList<QPointer<BaseScan>> finishRunningScans();
+    // Tells every sensor loop to end, then finishes every sensor's scans
+    // and delivers what the sensors announced, so that the scan handler
+    // registers and autosaves each measurement scan while the loops may
+    // still be in a driver's read; then cuts short the opens under way on
+    // connection workers and details reads, and waits for those and for the
+    // loops together, within one bound (endWaitLimit): what has not ended
+    // by then, the program ends without. Runs when the application's event
+    // loop ends and, where it never ran, as the application object is
+    // destroyed; no loop starts afterwards. GUI thread.
     void stopSensors();
-    // The longest wait for one sensor's loop to end.
+    // The bound of stopSensors' wait, for everything it waits for together.
     static constexpr unsigned long loopEndLimitMs = 20000;
+    void setEndWaitLimit(int milliseconds) { m_endWaitLimitMs = milliseconds; }
 
 signals:
     void updateSensorList(QList<QuvixSensor*>& sensors);
@@ -153,8 +164,11 @@ private:
     SensorHandler();
     static void stopSensorsAtExit();
     QList<QuvixSensor*> allSensors() const;
-    // Waits for every open under way on a connection worker.
-    void joinConnectionWorkers();
+    // Cuts every open under way on a connection worker short and waits for
+    // the workers until the deadline.
+    void endConnectionWorkers(const QDeadlineTimer& deadline);
+    // Waits for every loop thread until the deadline.
+    void waitForLoops(const QDeadlineTimer& deadline);
 
     // One newly attached USB sensor per poll, if any.
     void openNewUsbSensor();
@@ -241,9 +255,10 @@ private:
     QStringList m_withoutConnection;
     // Addresses the user asked to open once the details read of each ends.
     QList<QUrl> m_opensAfterRead;
-    std::list<std::thread> m_connectionWorkers;
+    std::list<WebOpenWorker> m_connectionWorkers;
     QMetaObject::Connection m_discoveryConnection;
     int m_watchdogDelayMs = 10000;
+    int m_endWaitLimitMs = loopEndLimitMs;
     // The loop threads started; each deletes itself once finished.
     QList<QPointer<QThread>> m_loopThreads;
     bool m_sensorsStopped = false;

@@ -14,6 +14,7 @@ class QLibrary;
 #define QUVIX_WEB_SENSOR_ENTRY_POINTS(X)                                                                     \
     X(quvixWebOpen, "quvixWebOpen", int(const char*))                                                        \
     X(quvixClose, "quvixClose", void(int))                                                                   \
+    X(quvixWebCancelOpen, "quvixWebCancelOpen", int(const char*))                                            \
     QUVIX_SHARED_SENSOR_ENTRY_POINTS(X)                                                                      \
     X(quvixEnablePulseMode, "quvixEnablePulseMode", int(int, int))                                           \
     X(quvixResetEnergy, "quvixResetEnergy", int(int))                                                        \

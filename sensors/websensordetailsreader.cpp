@@ -27,16 +27,14 @@ void WebSensorDetailsReader::read(const QUrl& url)
         m_next = url;
 }
 
-void WebSensorDetailsReader::stop()
+void WebSensorDetailsReader::stop(const QDeadlineTimer& deadline)
 {
     m_stopped = true;
     m_next.clear();
     // What the workers post is dropped with this object, or handled later as
     // reads nobody waits for.
-    for (Read& read : m_reads) {
-        if (read.worker.joinable())
-            read.worker.join();
-    }
+    for (WebOpenWorker& read : m_reads)
+        read.endBy(deadline);
 }
 
 bool WebSensorDetailsReader::makeWayForOpen(const QUrl& url)
@@ -46,16 +44,15 @@ bool WebSensorDetailsReader::makeWayForOpen(const QUrl& url)
     return readOf(url) != m_reads.end();
 }
 
-std::list<WebSensorDetailsReader::Read>::iterator WebSensorDetailsReader::readOf(const QUrl& url)
+std::list<WebOpenWorker>::iterator WebSensorDetailsReader::readOf(const QUrl& url)
 {
     return std::find_if(m_reads.begin(), m_reads.end(),
-                        [&url](const Read& read) { return isSameSensorAddress(read.url, url); });
+                        [&url](const WebOpenWorker& read) { return isSameSensorAddress(read.url(), url); });
 }
 
 void WebSensorDetailsReader::startReading(const QUrl& url)
 {
-    m_reads.push_back({url, std::thread()});
-    m_reads.back().worker = std::thread([this, url] {
+    m_reads.emplace_back(url, [this, url] {
         const WebSensorDetails details = WebSensorDetails::read(url);
         ThreadHandOver::post(this, [this, url, details] { readDone(url, details); });
     });
@@ -66,8 +63,7 @@ void WebSensorDetailsReader::readDone(const QUrl& url, const WebSensorDetails& d
     // The worker has posted this, its last act, so it has ended or is about to.
     const auto done = readOf(url);
     if (done != m_reads.end()) {
-        if (done->worker.joinable())
-            done->worker.join();
+        done->join();
         m_reads.erase(done);
     }
     // Started before the news goes out, so that a read asked for on hearing

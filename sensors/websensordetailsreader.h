@@ -1,12 +1,13 @@
 #pragma once
 
+#include "sensors/webopenworker.h"
 #include "sensors/websensordetails.h"
 
+#include <QDeadlineTimer>
 #include <QObject>
 #include <QUrl>
 
 #include <list>
-#include <thread>
 
 // Reads what a network sensor that is not connected tells about itself
 // (WebSensorDetails::read) on worker threads, so that an address that does
@@ -15,7 +16,7 @@
 // sensor's details; a read asked for while they all run waits, and only the
 // latest such wish is kept (the user has moved on from the others). GUI
 // thread only, apart from the workers, which call only the network library's
-// read-only calls. Owns its workers; stop() and the destructor wait for them.
+// read-only calls. Owns its workers; stop() and the destructor end them.
 class WebSensorDetailsReader : public QObject
 {
     Q_OBJECT
@@ -28,8 +29,10 @@ public:
 
     // Reads the sensor at `url`; its details come through detailsRead.
     void read(const QUrl& url);
-    // Waits for the reads under way and reads nothing more.
-    void stop();
+    // Reads nothing more and ends the reads under way: their opens are cut
+    // short and waited for until the deadline; a read that has not ended by
+    // then is left to end on its own (the destructor waits for it).
+    void stop(const QDeadlineTimer& deadline = QDeadlineTimer(QDeadlineTimer::Forever));
     // Makes way for an open of that sensor: drops a wish to read it, and
     // tells whether a read of it is under way, which the open is to wait for
     // (its detailsRead): the network library opens an address for one user
@@ -41,16 +44,11 @@ signals:
     void detailsRead(const QUrl& url, const WebSensorDetails& details);
 
 private:
-    struct Read {
-        QUrl url;
-        std::thread worker;
-    };
-
-    std::list<Read>::iterator readOf(const QUrl& url);
+    std::list<WebOpenWorker>::iterator readOf(const QUrl& url);
     void startReading(const QUrl& url);
     void readDone(const QUrl& url, const WebSensorDetails& details);
 
-    std::list<Read> m_reads;
+    std::list<WebOpenWorker> m_reads;
     QUrl m_next;
     bool m_stopped = false;
 };

@@ -27,20 +27,21 @@ int ConnectionTable::open(const char* baseUrl)
     if (!baseUrl)
         return NotReachable;
     const std::string url(baseUrl);
+    auto sensor = std::make_unique<quvixWebSensor>(baseUrl);
     {
         // Claimed before the exchanges, so two opens of one URL racing each
-        // other cannot both succeed.
+        // other cannot both succeed; the claim names the connection, so that
+        // cancelOpen reaches its exchanges.
         std::lock_guard<std::mutex> guard(mutex);
         if (urlInUse(url))
             return AlreadyOpen;
-        opening.insert(url);
+        opening.emplace(url, sensor.get());
     }
-    auto sensor = std::make_unique<quvixWebSensor>(baseUrl);
     const bool opened = sensor->openSequence();
 
     std::lock_guard<std::mutex> guard(mutex);
     opening.erase(url);
-    if (!opened)
+    if (!opened || sensor->isOpenCancelled())
         return NotReachable;
     for (int slot = 0; slot < slotCount; ++slot) {
         if (!slots[slot]) {
@@ -50,6 +51,18 @@ int ConnectionTable::open(const char* baseUrl)
         }
     }
     return NoFreeSlot;
+}
+
+bool ConnectionTable::cancelOpen(const char* baseUrl)
+{
+    if (!baseUrl)
+        return false;
+    std::lock_guard<std::mutex> guard(mutex);
+    const auto under = opening.find(baseUrl);
+    if (under == opening.end())
+        return false;
+    under->second->cancelOpen();
+    return true;
 }
 
 void ConnectionTable::close(int handle)

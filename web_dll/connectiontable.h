@@ -1,7 +1,7 @@
 #pragma once
 
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 class quvixWebSensor;
@@ -23,6 +23,9 @@ public:
     int open(const char* baseUrl);
     // Empties the slot and ends its connection; a bad handle is ignored.
     void close(int handle);
+    // Ends the open of that base URL under way, which then gives
+    // NotReachable: true when one ran.
+    bool cancelOpen(const char* baseUrl);
 
     // A connection held for one call: it stays alive until the Access ends,
     // even when it is closed meanwhile.
@@ -48,5 +51,7 @@ private:
 
     std::mutex mutex;
     quvixWebSensor* slots[slotCount] = {};
-    std::set<std::string> opening; // base URLs whose open is under way
+    // Base URLs whose open is under way, with the connection being opened,
+    // which lives until its entry goes.
+    std::map<std::string, quvixWebSensor*> opening;
 };

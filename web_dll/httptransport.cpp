@@ -36,6 +36,11 @@ HttpTransport::HttpTransport()
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransport::append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
+    multi = curl_multi_init();
+    if (!multi) {
+        curl_easy_cleanup(curl);
+        return;
+    }
     handle = curl;
 }
 
@@ -43,6 +48,17 @@ HttpTransport::~HttpTransport()
 {
     if (handle)
         curl_easy_cleanup(static_cast<CURL*>(handle));
+    if (multi)
+        curl_multi_cleanup(static_cast<CURLM*>(multi));
+}
+
+void HttpTransport::cancel()
+{
+    cancelled = true;
+    // The one call libcurl allows from another thread: the exchange's wait
+    // returns, sees the flag and gives up.
+    if (multi)
+        curl_multi_wakeup(static_cast<CURLM*>(multi));
 }
 
 size_t HttpTransport::append(char* data, size_t size, size_t count, void* self)
@@ -65,10 +81,35 @@ void HttpTransport::resetReply()
 
 bool HttpTransport::perform()
 {
+    if (cancelled)
+        return false;
     CURL* curl = static_cast<CURL*>(handle);
+    CURLM* exchanges = static_cast<CURLM*>(multi);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &HttpTransport::append);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-    if (curl_easy_perform(curl) != CURLE_OK)
+    if (curl_multi_add_handle(exchanges, curl) != CURLM_OK)
+        return false;
+    // The easy handle's own time-outs still bound the exchange; the wait
+    // between turns only makes room for a cancel.
+    constexpr int longestWaitMs = 1000;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (;;) {
+        int running = 0;
+        if (curl_multi_perform(exchanges, &running) != CURLM_OK) {
+            result = CURLE_FAILED_INIT;
+            break;
+        }
+        if (running == 0) {
+            int queued = 0;
+            const CURLMsg* message = curl_multi_info_read(exchanges, &queued);
+            result = message && message->msg == CURLMSG_DONE ? message->data.result : CURLE_FAILED_INIT;
+            break;
+        }
+        if (cancelled || curl_multi_poll(exchanges, nullptr, 0, longestWaitMs, nullptr) != CURLM_OK)
+            break;
+    }
+    curl_multi_remove_handle(exchanges, curl);
+    if (result != CURLE_OK)
         return false;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -84,6 +84,11 @@ void quvixClose(int handle)
     ConnectionTable::instance().close(handle);
 }
 
+int quvixWebCancelOpen(const char* baseUrl)
+{
+    return ConnectionTable::instance().cancelOpen(baseUrl) ? 1 : 0;
+}
+
 int quvixIsConnected(int handle)
 {
     const Access sensor = connection(handle);

@@ -16,6 +16,10 @@ extern "C" {
 
 QUVIX_WEB_EXPORT int quvixWebOpen(const char* baseUrl);
 QUVIX_WEB_EXPORT void quvixClose(int handle);
+// Ends the open of that base URL under way in another thread at once: its
+// exchange in flight is woken and that quvixWebOpen returns -8. Returns 1
+// when an open was ended, 0 when none of that URL ran.
+QUVIX_WEB_EXPORT int quvixWebCancelOpen(const char* baseUrl);
 QUVIX_WEB_EXPORT int quvixIsConnected(int handle);
 QUVIX_WEB_EXPORT int quvixGetSerial(int handle, char* text);
 QUVIX_WEB_EXPORT int quvixGetDeviceName(int handle, char* text);

@@ -226,6 +226,8 @@ void quvixWebSensor::close()
 {
     std::lock_guard<std::mutex> guard(lock);
     running = false;
+    // Under the lock: the worker cannot delete the object before the wake.
+    transport.cancel();
     workerWake.notify_all();
     dataChanged.notify_all();
 }

@@ -42,6 +42,10 @@ public:
 
     // GET info, config, info, fpga, each reply parsed before the next request.
     bool openSequence();
+    // Ends the open sequence under way at once, as failed: its exchange in
+    // flight is woken. Any thread, while the opener holds the object.
+    void cancelOpen() { transport.cancel(); }
+    bool isOpenCancelled() const { return transport.isCancelled(); }
     // POST the settings, then GET and parse them back. A failed POST skips the
     // GET. Fields of the stored requested block that differ from `requested`
     // (the caller changed them after the copy) are kept; the rest follow the
@@ -57,7 +61,8 @@ public:
     // Starts the worker thread, which from then on owns this object.
     void startWorker();
     // Ends the worker at the start of its next pass (waking it from its
-    // pacing wait) and wakes every waiting reader. Any thread.
+    // pacing wait or from an exchange under way) and wakes every waiting
+    // reader. Any thread.
     void close();
     void enter();
     void leave();

@@ -5,6 +5,8 @@
 // handler for good, so each case runs in a process of its own. Building the
 // window starts discovery: this runs only inside the private namespace.
 
+#include "app/files/autosavefailurenotice.h"
+#include "app/files/unsavedrecordings.h"
 #include "app/mainwindow.h"
 #include "app/recordingkeepawake.h"
 #include "app/tabs/pulsetrendscantab.h"
@@ -12,7 +14,9 @@
 #include "app/tabs/timetrendscantab.h"
 #include "platform/terminationsignals.h"
 #include "scans/basescan.h"
+#include "scans/scanhandler.h"
 #include "sensors/usbsimcontrol.h"
+#include "support/messageboxanswer.h"
 #include "support/testenvironment.h"
 #include "ui_mainwindow.h"
 #include "ui_scantab.h"
@@ -24,6 +28,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -114,6 +120,31 @@ QList<QWidget*> visibleOtherWindows(const MainWindow& window)
     return shown;
 }
 
+// The time trend tab records on the stand-in sensor END-1 without end,
+// autosaving into `folder` under the name "recording"; null when it does not
+// record.
+QPointer<BaseScan> startRecording(MainWindow& window, const QString& folder)
+{
+    UsbSimControl control;
+    if (!control.isComplete() ||
+        control.configure("[sensor]\nserial = END-1\nfrequency = 13560000 1 50 0\n") != 1)
+        return nullptr;
+    timeTrendScanTab& tab = *window.timeTrend();
+    window.form().tabWidget->setCurrentWidget(&tab);
+    QComboBox& sensorList = *tab.form().sensorList;
+    if (!QTest::qWaitFor([&] { return sensorList.findText(QStringLiteral("END-1")) >= 0; }, 20000))
+        return nullptr;
+    sensorList.setCurrentIndex(sensorList.findText(QStringLiteral("END-1")));
+    tab.setAutosaveConfig(true, folder, QStringLiteral("recording"));
+    tab.form().scanDuration->clear();
+    tab.rateSelector().setRate(100);
+    tab.form().startScan->click();
+    const QPointer<BaseScan> scan = tab.currentScan();
+    if (!scan || !QTest::qWaitFor([&] { return scan && scan->sampleCount(0) > 10; }, 20000))
+        return nullptr;
+    return scan;
+}
+
 TEST(ProgramEndInChild, DISABLED_RecordsThenEnds)
 {
     const QByteArray caseName = qgetenv(caseVariable);
@@ -122,27 +153,14 @@ TEST(ProgramEndInChild, DISABLED_RecordsThenEnds)
     ASSERT_NE(found, std::end(endCases)) << caseName.constData();
     const EndCase& endCase = *found;
     const QString folder = qEnvironmentVariable(folderVariable);
-    UsbSimControl control;
-    ASSERT_TRUE(control.isComplete());
-    ASSERT_EQ(control.configure("[sensor]\nserial = END-1\nfrequency = 13560000 1 50 0\n"), 1);
 
     MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
     TerminationSignals endRequests;
     ASSERT_TRUE(endRequests.isListening());
     window.followSystemEndRequests(endRequests);
     window.show();
-    timeTrendScanTab& tab = *window.timeTrend();
-    window.form().tabWidget->setCurrentWidget(&tab);
-    QComboBox& sensorList = *tab.form().sensorList;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sensorList.findText(QStringLiteral("END-1")) >= 0; }, 20000));
-    sensorList.setCurrentIndex(sensorList.findText(QStringLiteral("END-1")));
-    tab.setAutosaveConfig(true, folder, QStringLiteral("recording"));
-    tab.form().scanDuration->clear();
-    tab.rateSelector().setRate(100);
-    tab.form().startScan->click();
-    const QPointer<BaseScan> scan = tab.currentScan();
+    const QPointer<BaseScan> scan = startRecording(window, folder);
     ASSERT_FALSE(scan.isNull());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scan && scan->sampleCount(0) > 10; }, 20000));
 
     if (endCase.signalNumber == 0) {
         openEveryChartWindow(window);
@@ -168,6 +186,105 @@ TEST(ProgramEndInChild, DISABLED_RecordsThenEnds)
     const auto loaded = BaseScan::loadDat(QDir(folder).filePath(files.front()));
     ASSERT_TRUE(loaded);
     EXPECT_EQ(loaded->sampleCount(0), scan->sampleCount(0));
+}
+
+// An autosave folder nobody can write to, even root: its parent is a file.
+struct UnwritableFolder {
+    QTemporaryDir base;
+    QString path() const { return base.filePath(QStringLiteral("file/autosave")); }
+    bool isReady()
+    {
+        QFile file(base.filePath(QStringLiteral("file")));
+        return base.isValid() && file.open(QIODevice::WriteOnly);
+    }
+};
+
+// Exit while a recording's autosave cannot be written: the recording ends
+// and its autosave fails while the window still stands, which says so and
+// stays open with the recording listed, to be saved elsewhere. Exit again
+// asks before losing it, No by default; only Yes closes.
+TEST(ProgramEndWithoutAutosave, ExitKeepsTheWindowWhileARecordingCouldNotBeSaved)
+{
+    QUVIX_REQUIRE_NETLAB();
+    UnwritableFolder folder;
+    ASSERT_TRUE(folder.isReady());
+    MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+    window.show();
+    const QPointer<BaseScan> scan = startRecording(window, folder.path());
+    ASSERT_FALSE(scan.isNull());
+
+    window.form().actionExit->trigger();
+
+    EXPECT_TRUE(window.isVisible()) << "closed with the recording in no file";
+    ASSERT_FALSE(scan.isNull());
+    EXPECT_TRUE(scan->isFinished());
+    EXPECT_TRUE(scan->unsavedData);
+    EXPECT_TRUE(ScanHandler::getInstance()->keptScans().contains(scan.data())) << "not in the scan list";
+    const QMessageBox* notice = window.findChild<AutosaveFailureNotice*>()->openBox();
+    ASSERT_NE(notice, nullptr) << "the failed autosave went unsaid";
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_TRUE(notice->text().contains(scan->name())) << qPrintable(notice->text());
+
+    for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+        MessageBoxAnswers answers({answer});
+        window.form().actionExit->trigger();
+        ASSERT_EQ(answers.seen().size(), 1);
+        const MessageBoxAnswers::SeenBox& asked = answers.seen().front();
+        EXPECT_EQ(asked.defaultButton, QMessageBox::No);
+        EXPECT_TRUE(asked.text.contains(scan->name())) << qPrintable(asked.text);
+        EXPECT_EQ(window.isVisible(), answer == QMessageBox::No);
+    }
+}
+
+// The system ends the program (a termination signal, a log-out) while a
+// recording's autosave cannot be written: nobody can be asked, so the
+// recording is written into the folder of the user's own data, whole, and
+// the next start names the file.
+TEST(ProgramEndWithoutAutosave, SystemEndKeepsTheRecordingForTheNextStart)
+{
+    QUVIX_REQUIRE_NETLAB();
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    const QByteArray ownHome = qgetenv("HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    UnwritableFolder folder;
+    ASSERT_TRUE(folder.isReady());
+    int samples = 0;
+    {
+        MainWindow window(nullptr, std::make_unique<RecordingKeepAwake>());
+        window.show();
+        const QPointer<BaseScan> scan = startRecording(window, folder.path());
+        ASSERT_FALSE(scan.isNull());
+
+        window.endProgram();
+
+        EXPECT_FALSE(window.isVisible());
+        ASSERT_FALSE(scan.isNull());
+        ASSERT_TRUE(scan->isFinished());
+        samples = scan->sampleCount(0);
+    }
+    const QDir kept(UnsavedRecordings::folder());
+    ASSERT_TRUE(kept.absolutePath().startsWith(home.path())) << qPrintable(kept.absolutePath());
+    const QStringList files = kept.entryList({QStringLiteral("*.dat")});
+    ASSERT_EQ(files.size(), 1) << "not kept in " << qPrintable(kept.absolutePath());
+    EXPECT_TRUE(kept.exists(QStringLiteral("recording.csv")));
+    const auto loaded = BaseScan::loadDat(kept.filePath(files.front()));
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->sampleCount(0), samples);
+
+    MainWindow nextStart(nullptr, std::make_unique<RecordingKeepAwake>());
+    nextStart.show();
+    QMessageBox* named = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            named = nextStart.findChild<QMessageBox*>(QStringLiteral("recordingsKeptNotice"));
+            return named && named->isVisible();
+        },
+        20000))
+        << "the next start says nothing of it";
+    EXPECT_TRUE(named->text().contains(QDir::toNativeSeparators(kept.filePath(files.front()))))
+        << qPrintable(named->text());
+    qputenv("HOME", ownHome);
 }
 
 } // namespace

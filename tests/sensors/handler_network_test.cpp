@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
@@ -32,6 +33,7 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <netinet/in.h>
@@ -519,9 +521,10 @@ TEST_F(SensorHandlerNetworkTest, StallingRememberedSensorIsOpenedOnAWorkerOnceAt
     EXPECT_EQ(handler->findSensor("NETSIM-S"), nullptr);
 }
 
-// An open under way on a connection worker as the sensors stop is waited
-// for, not left to run on while the process ends, and the sensor it opens
-// runs no loop: the handle is closed again and nothing is listed.
+// An open that has succeeded on a connection worker as the sensors stop,
+// its news not yet handled, is waited for, not left to run on while the
+// process ends, and the sensor it opened runs no loop: the handle is closed
+// again and nothing is listed.
 TEST_F(SensorHandlerNetworkTest, StoppingWaitsForAnOpenUnderWayAndListsNothingItOpens)
 {
     if (!loadWebSensorLibrary())
@@ -536,12 +539,71 @@ TEST_F(SensorHandlerNetworkTest, StoppingWaitsForAnOpenUnderWayAndListsNothingIt
     SensorHandler* handler = SensorHandler::getInstance();
     handler->findChild<QTimer*>("pollTimer")->stop();
     QSignalSpy attempts(handler, &SensorHandler::updateAvailableList);
+    // Told on the worker as its open has ended; this thread handles no event
+    // meanwhile, so the news of the open waits for the stop.
+    std::atomic<bool> opened{false};
+    const QMetaObject::Connection openEnding = QObject::connect(
+        handler, &SensorHandler::updateAvailableList, handler,
+        [&](int result, const QString&, const QString&) { opened = result >= 0; }, Qt::DirectConnection);
     handler->connectRememberedSensors();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !sim.server.requests().empty(); }, 30000));
+    const QDeadlineTimer openLimit(30000);
+    while (!opened && !openLimit.hasExpired())
+        QThread::msleep(5);
+    ASSERT_TRUE(opened);
     handler->stopSensors();
+    QObject::disconnect(openEnding);
 
     EXPECT_EQ(attempts.count(), 1) << "the open ended before the stop did";
     EXPECT_GE(attempts.front().front().toInt(), 0);
+    EXPECT_TRUE(handler->sensors().isEmpty());
+    const int probe = webSensorApi().quvixWebOpen("http://192.0.2.3/");
+    EXPECT_GE(probe, 0) << "the handle it opened is still open";
+    webSensorApi().quvixClose(probe);
+}
+
+// The program ends while the user's Connect and the Sensors Hub's details
+// read wait on sensors that answer late: the end cuts both opens short and
+// returns before either sensor has answered what it was asked, and both
+// workers have ended by then.
+TEST_F(SensorHandlerNetworkTest, StoppingCutsShortTheOpensOfSlowSensors)
+{
+    if (!loadWebSensorLibrary())
+        GTEST_SKIP() << "the network sensor library is not built";
+    SimulatedNetworkSensor connecting("192.0.2.2", "NETSIM-C");
+    SimulatedNetworkSensor read("192.0.2.3", "NETSIM-D");
+    // Below the library's time-out, so that an open goes on to its next
+    // exchange after each answer.
+    quvixsim::WebSensorFaults late;
+    late.replyDelayMs = 3000;
+    for (SimulatedNetworkSensor* sim : {&connecting, &read}) {
+        sim->server.setFaults(late);
+        ASSERT_TRUE(sim->server.start());
+    }
+    SensorHandler* handler = SensorHandler::getInstance();
+    handler->findChild<QTimer*>("pollTimer")->stop();
+    QSignalSpy connectEnded(handler, &SensorHandler::webSensorConnectEnded);
+    std::vector<bool> detailsReached;
+    const QMetaObject::Connection readEnding = QObject::connect(
+        &handler->detailsReader(), &WebSensorDetailsReader::detailsRead, handler,
+        [&](const QUrl&, const WebSensorDetails& details) { detailsReached.push_back(details.reached); });
+    handler->connectWebSensorOnWorker(QUrl("http://192.0.2.2/"));
+    handler->detailsReader().read(QUrl("http://192.0.2.3/"));
+    // Each sensor has answered its first request (a request is logged as it
+    // is answered); each open's next one waits for its late answer now.
+    ASSERT_TRUE(connecting.server.waitForRequests(1, 30000));
+    ASSERT_TRUE(read.server.waitForRequests(1, 30000));
+
+    handler->stopSensors();
+    QObject::disconnect(readEnding);
+    const size_t connectAnswers = connecting.server.requests().size();
+    const size_t readAnswers = read.server.requests().size();
+
+    EXPECT_EQ(connectAnswers, 1u) << "the stop waited for the sensor's next answer";
+    EXPECT_EQ(readAnswers, 1u) << "the stop waited for the sensor's next answer";
+    ASSERT_EQ(connectEnded.count(), 1) << "the Connect had not ended when the stop returned";
+    EXPECT_LT(connectEnded.front().at(1).toInt(), 0);
+    EXPECT_EQ(detailsReached, std::vector<bool>{false})
+        << "the details read had not ended when the stop returned";
     EXPECT_TRUE(handler->sensors().isEmpty());
 }
 

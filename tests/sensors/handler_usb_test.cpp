@@ -18,14 +18,18 @@
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QPointer>
 #include <QSettings>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -614,6 +618,93 @@ INSTANTIATE_TEST_SUITE_P(Returns, SensorHandlerUsbReplugTest, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "DisconnectedByTheUserFirst" : "Replugged");
                          });
+
+// What the program's end finds as it gives up on the sensor loops: the
+// message it logs then, whether each scan's autosave was on disk, and
+// whether each sensor's read still hung.
+struct LoopsGivenUp {
+    static LoopsGivenUp& seen()
+    {
+        static LoopsGivenUp instance;
+        return instance;
+    }
+    QStringList messages;
+    bool everyScanSaved = true;
+    bool everyReadHeld = true;
+    std::function<bool()> scansSaved;
+    std::function<bool()> readsHeld;
+
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message)
+    {
+        if (!message.contains(QLatin1String("did not end")))
+            return;
+        LoopsGivenUp& given = seen();
+        given.messages.append(message);
+        given.everyScanSaved = given.everyScanSaved && given.scansSaved();
+        given.everyReadHeld = given.everyReadHeld && given.readsHeld();
+    }
+};
+
+// The program ends while two USB sensors record and the driver holds each
+// one's read: both scans are autosaved while the reads still hang, and the
+// loops are then given up together, once, at the end of one bound.
+TEST_F(SensorHandlerUsbTest, StoppingSavesEveryScanBeforeWaitingForHungLoopsTogether)
+{
+    QUVIX_REQUIRE_NETLAB();
+    const std::vector<const char*> serials = {serial, "USB-8"};
+    ASSERT_EQ(control.configure("[sensor]\nserial = USB-7\nfrequency = 13560000 2 50 10\n"
+                                "[sensor]\nserial = USB-8\nfrequency = 13560000 2 50 10\n"),
+              2);
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    std::vector<QPointer<BaseScan>> scans;
+    for (const char* each : serials) {
+        QuvixSensor* sensor = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (sensor = handler()->findSensor(each)) != nullptr; }, waitLimitMs));
+        rememberLoopOf(sensor);
+        auto* scan = new CWScan(sensor, QStringLiteral("end"), 20);
+        scan->setAutosaveTarget(folder.path(), QString::fromLatin1(each));
+        sensor->queueScan(scan);
+        ASSERT_TRUE(recording(scan));
+        scans.emplace_back(scan);
+    }
+    // Longer than any bound the end may wait: only the test lets go of them.
+    constexpr int heldLongerThanTheEndMs = 600000;
+    for (const char* each : serials) {
+        ASSERT_EQ(control.holdReads(each, heldLongerThanTheEndMs), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return control.readsHeld(each) == 1; }, waitLimitMs));
+    }
+
+    LoopsGivenUp& givenUp = LoopsGivenUp::seen();
+    givenUp.scansSaved = [&] {
+        return std::all_of(serials.begin(), serials.end(), [&](const char* each) {
+            return QFileInfo(QDir(folder.path()).filePath(QString::fromLatin1(each) + ".dat")).size() > 0;
+        });
+    };
+    givenUp.readsHeld = [&] {
+        return std::all_of(serials.begin(), serials.end(),
+                           [&](const char* each) { return control.readsHeld(each) == 1; });
+    };
+    handler()->setEndWaitLimit(500);
+    const QtMessageHandler previous = qInstallMessageHandler(&LoopsGivenUp::record);
+    handler()->stopSensors();
+    qInstallMessageHandler(previous);
+    for (const char* each : serials)
+        control.holdReads(each, 0);
+
+    ASSERT_FALSE(givenUp.messages.isEmpty()) << "both loops ended though their reads hung";
+    EXPECT_EQ(givenUp.messages.size(), 1) << qPrintable(givenUp.messages.join(QLatin1Char('\n')));
+    EXPECT_TRUE(givenUp.messages.front().startsWith(QLatin1String("2 sensor loop")))
+        << qPrintable(givenUp.messages.front());
+    EXPECT_TRUE(givenUp.everyScanSaved) << "a scan was saved only after the wait for its loop";
+    EXPECT_TRUE(givenUp.everyReadHeld);
+    for (const QPointer<BaseScan>& scan : scans) {
+        ASSERT_FALSE(scan.isNull());
+        EXPECT_TRUE(scan->isFinished());
+    }
+    control.setAttached("USB-8", 0);
+}
 
 // The user disconnects the sensor after it was plugged out and in during a
 // read, while its return waits for that read to end.

@@ -49,7 +49,7 @@ TEST(SensorBinding, NetworkLibraryResolvesAllButTheThreeItDoesNotExport)
         EXPECT_EQ(isBound, !unexported.contains(QString::fromLatin1(name))) << name;
         bound += isBound ? 1 : 0;
     }
-    EXPECT_EQ(bound, 34);
+    EXPECT_EQ(bound, 35);
     EXPECT_TRUE(loadWebSensorLibrary());
 }
 #endif

@@ -31,7 +31,7 @@ using quvixsim::WebSensorServer;
 constexpr int generousMs = 10000;
 const std::string dataPath = "/quvix_service/data3Short.cgi";
 
-TEST(ExportTable, ExactlyTheThirtySixFunctions)
+TEST(ExportTable, ExactlyTheThirtySevenFunctions)
 {
     const std::string library = testenv::binaryDir().toStdString() + "/libQuvix_web_dll.so";
     FILE* nm = popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
@@ -46,6 +46,7 @@ TEST(ExportTable, ExactlyTheThirtySixFunctions)
     ASSERT_EQ(pclose(nm), 0);
     const std::set<std::string> expected{"quvixWebOpen",
                                          "quvixClose",
+                                         "quvixWebCancelOpen",
                                          "quvixIsConnected",
                                          "quvixGetSerial",
                                          "quvixGetDeviceName",
@@ -80,7 +81,7 @@ TEST(ExportTable, ExactlyTheThirtySixFunctions)
                                          "quvixGetNumberOfParameters",
                                          "quvixSetNormalMode",
                                          "quvixSetLowSignalMode"};
-    EXPECT_EQ(expected.size(), 36u);
+    EXPECT_EQ(expected.size(), 37u);
     EXPECT_EQ(exported, expected);
 }
 
