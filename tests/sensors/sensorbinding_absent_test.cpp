@@ -33,7 +33,7 @@ TEST(SensorBindingAbsent, LoadersFailWithTheirLogLinesAndLeaveEveryPointerNull)
     EXPECT_FALSE(lines.contains("LOading web Success"));
 
     EXPECT_EQ(usbSensorApi().bindings().size(), 38u);
-    EXPECT_EQ(webSensorApi().bindings().size(), 37u);
+    EXPECT_EQ(webSensorApi().bindings().size(), 38u);
     EXPECT_EQ(boundCount(usbSensorApi()), 0);
     EXPECT_EQ(boundCount(webSensorApi()), 0);
 }
