@@ -559,10 +559,10 @@ bool QuvixSensor::isMeasuring() const
     return m_currentScan && !m_currentScan->isPassive();
 }
 
-bool QuvixSensor::holdsRunningScan() const
+bool QuvixSensor::holdsRunningScan(const BaseScan* own) const
 {
-    const auto running = [](const BaseScan* scan) {
-        return scan && !scan->isPassive() && !scan->isFinished();
+    const auto running = [own](const BaseScan* scan) {
+        return scan && scan != own && !scan->isPassive() && !scan->isFinished();
     };
     std::lock_guard<std::mutex> lock(m_scanLock);
     return running(m_currentScan) || running(m_pendingScan);

@@ -142,12 +142,12 @@ public:
     // Any thread.
     void finishPendingScan();
     bool isMeasuring() const;
-    // Whether a recording holds the sensor: a measurement scan that has not
-    // ended is current or queued on it (a tab's scan, an armed or recording
-    // auto-start). Whoever else would start on the sensor, or change the
-    // settings that recording runs with, leaves it alone meanwhile. GUI
-    // thread: scans are deleted there only.
-    bool holdsRunningScan() const;
+    // Whether a recording other than `own` holds the sensor: a measurement
+    // scan that has not ended is current or queued on it (a tab's scan, an
+    // armed or recording auto-start). Whoever else would start on the
+    // sensor, or change the settings that recording runs with, leaves it
+    // alone meanwhile. GUI thread: scans are deleted there only.
+    bool holdsRunningScan(const BaseScan* own = nullptr) const;
     // 0 nothing or only the passive scan, 1 measuring, 2 waiting for trigger.
     int scanState() const;
     BaseScan* currentScan() const;

@@ -1207,7 +1207,7 @@ bool scanTab::sensorStillThere()
 
 bool scanTab::sensorFreeToStart()
 {
-    if (!m_activeSensor || !m_activeSensor->holdsRunningScan())
+    if (!m_activeSensor || !m_activeSensor->holdsRunningScan(m_tabScans.on(m_activeSensor)))
         return true;
     emit statusMessage(QStringLiteral("%1 records for another scan: the scan was not started.")
                            .arg(m_activeSensor->displayName()));

@@ -196,8 +196,8 @@ protected:
     // since it was bound, or one that answers but sends no new samples, is
     // named in the status line with that cause.
     bool sensorStillThere();
-    // Whether no other recording holds the bound sensor (a scan of another
-    // tab, current or queued, or an auto-start): a start would change the
+    // Whether no recording but this tab's own holds the bound sensor (a scan
+    // of another tab, current or queued, or an auto-start): a start would change the
     // settings that recording runs with and take the sensor from it. One
     // held is named in the status line, and Start follows its state again.
     bool sensorFreeToStart();
