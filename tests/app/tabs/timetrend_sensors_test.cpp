@@ -275,6 +275,10 @@ TEST(TimeTrendSensorReturns, TheTabKeepsItsSensorAndStopsItsOwnScanOnly)
 TEST(TimeTrendWithSensor, PulseThresholdAndTrimReachTheSensorOnlyWhenWhole)
 {
     QUVIX_REQUIRE_NETLAB();
+    // The test hands the window the focus itself, which a virtual screen
+    // without a window manager does not take.
+    if (qEnvironmentVariableIsSet("QUVIX_ON_SCREEN"))
+        GTEST_SKIP() << "keyboard focus is given offscreen only";
     UsbSimControl control;
     ASSERT_TRUE(control.isComplete());
     ASSERT_EQ(control.configure("[sensor]\nserial = TT-P\ncapabilities = Pulse=Y;Vi=Y;MultipleFrequency=N\n"
