@@ -604,7 +604,7 @@ bool MainWindow::userAgreesToLoseRecordings()
 {
     QStringList names;
     for (const BaseScan* scan : recordingsNotSaved())
-        names.append(scan->name());
+        names.append(scan->listedName());
     return userAgreesToLose(
         QStringLiteral("These recordings could not be autosaved; their data are in no file:"), names);
 }

@@ -223,7 +223,7 @@ TEST(ProgramEndWithoutAutosave, ExitKeepsTheWindowWhileARecordingCouldNotBeSaved
     const QMessageBox* notice = window.findChild<AutosaveFailureNotice*>()->openBox();
     ASSERT_NE(notice, nullptr) << "the failed autosave went unsaid";
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_TRUE(notice->text().contains(scan->name())) << qPrintable(notice->text());
+    EXPECT_TRUE(notice->text().contains(scan->listedName())) << qPrintable(notice->text());
 
     for (const QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
         MessageBoxAnswers answers({answer});
@@ -231,7 +231,7 @@ TEST(ProgramEndWithoutAutosave, ExitKeepsTheWindowWhileARecordingCouldNotBeSaved
         ASSERT_EQ(answers.seen().size(), 1);
         const MessageBoxAnswers::SeenBox& asked = answers.seen().front();
         EXPECT_EQ(asked.defaultButton, QMessageBox::No);
-        EXPECT_TRUE(asked.text.contains(scan->name())) << qPrintable(asked.text);
+        EXPECT_TRUE(asked.text.contains(scan->listedName())) << qPrintable(asked.text);
         EXPECT_EQ(window.isVisible(), answer == QMessageBox::No);
     }
 }

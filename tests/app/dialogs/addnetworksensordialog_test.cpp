@@ -1094,6 +1094,8 @@ TEST_F(AddNetworkSensorDialogTest, ClosingTheHubWhileAConnectRunsLeavesTheOpenTo
     QTest::mouseClick(widget<QPushButton>("okButton"), Qt::LeftButton);
     dialog.reset();
     ASSERT_TRUE(QTest::qWaitFor([&] { return handler->findSensor("NET-B") != nullptr; }, 60000));
+    // Remembered by a call the handler posts once it has taken the sensor on.
+    QTest::qWaitFor([&] { return !rememberedUrlOf("NET-B").isEmpty(); }, 60000);
     EXPECT_EQ(rememberedUrlOf("NET-B"), "http://192.0.2.3/");
     EXPECT_GT(opening.turns(), 0) << "closing the hub waited for the open";
 }
