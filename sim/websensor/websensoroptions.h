@@ -42,6 +42,9 @@ struct WebSensorOptions {
     std::vector<double> frequenciesHz{13560000.0};
     std::vector<int> harmonics{5};
     int refreshMs = 100;
+    // How long a kept-alive connection may stay idle before the sensor
+    // closes it and its thread serves other connections.
+    int keepAliveSeconds = 5;
     std::vector<RfLoadSettings> loads{defaultLoad()}; // one per frequency; the last repeats
     PulseTiming pulse;                                // period 0: continuous wave
     double peakPercent = 50.0;                        // peak level, 100 % = full scale

@@ -106,6 +106,7 @@ void WebSensorServer::installRoutes()
     // lab runs a hundred of them) keeps only its listening thread.
     server->new_task_queue = [] { return new ClientThreads(maxClients); };
     server->set_keep_alive_max_count(1000);
+    server->set_keep_alive_timeout(options.keepAliveSeconds);
     server->set_tcp_nodelay(true);
     server->Get(".*", handler);
     server->Post(".*", handler);

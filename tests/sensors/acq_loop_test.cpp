@@ -222,7 +222,9 @@ TEST_F(AcquisitionLoopTest, SecondQueuedScanReplacesTheFirstWhileAScanRuns)
     ASSERT_TRUE(QTest::qWaitFor([&] { return running->sampleCount(0) >= 3; }, 30000));
     EXPECT_FALSE(running->isFinished());
     EXPECT_EQ(sensor->pendingScan(), next);
-    EXPECT_TRUE(replaced.isNull()); // deleted on this thread, never started
+    // Deleted on this thread, never started, once the loop's news of the
+    // replacement is handled here.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return replaced.isNull(); }, 30000));
 
     ASSERT_TRUE(finishScan(sensor, running));
     ASSERT_TRUE(recorder.waitForCount(LoopEvent::Started, 2));

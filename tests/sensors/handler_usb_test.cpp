@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -30,8 +30,10 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -524,6 +526,18 @@ INSTANTIATE_TEST_SUITE_P(
                                      auto* scan = new CWScan(sensor, QStringLiteral("3 s"), 20);
                                      scan->timed = true;
                                      scan->duration = 3.0;
+                                     // Three seconds of the sensor's own time axis: a loop
+                                     // that a busy machine holds up reads the samples
+                                     // queued meanwhile (some from before the scan began)
+                                     // at its own pace, so three seconds of the host hold
+                                     // more or fewer of them than a recording has.
+                                     scan->setClock([scan]() -> qint64 {
+                                         std::lock_guard<std::mutex> lock(scan->mutex);
+                                         return scan->dataSets.empty()
+                                                    ? 0
+                                                    : std::llround(scan->dataSets.front()->lastTime() *
+                                                                   1000.0);
+                                     });
                                      return scan;
                                  },
                                  15, 0.2},

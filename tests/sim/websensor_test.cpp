@@ -225,6 +225,10 @@ TEST_F(LabNetwork, ServerStartsAThreadPerClientUpToItsLimit)
     WebSensorOptions o;
     o.address = "192.0.2.2";
     o.port = 0;
+    // Every client stays held open however long a busy machine takes to
+    // connect all of them: a connection the server closed for being idle
+    // would hand its thread to the next one.
+    o.keepAliveSeconds = 3600;
     const int before = threadCount();
     WebSensorServer server(o);
     ASSERT_TRUE(server.start());
