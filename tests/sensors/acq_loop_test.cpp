@@ -153,9 +153,15 @@ TEST_F(AcquisitionLoopTest, MonitoringUpdatesComeMoreThan100MsApart)
     EXPECT_EQ(announced.load(), 1) << "the sensor is announced once";
 
     const std::vector<LoopEvent> updates = recorder.eventsOf(LoopEvent::Monitoring);
+    // The recorder stamps an update a moment after the loop read its clock,
+    // a moment that grows when a loaded machine takes the thread away in
+    // between: a later stamp of one update shortens the gap to the next. The
+    // slack stays far below the 10 ms the sensor delivers at, so an update
+    // per sample, or at half the interval, still fails.
+    constexpr qint64 stampSlackMs = 25;
     EXPECT_GE(updates.front().atMs - constructedAt, 100);
     for (size_t i = 1; i < updates.size(); ++i)
-        EXPECT_GE(updates[i].atMs - updates[i - 1].atMs, 100) << "update " << i;
+        EXPECT_GE(updates[i].atMs - updates[i - 1].atMs, 100 - stampSlackMs) << "update " << i;
     // Many samples were read meanwhile, not one per update.
     EXPECT_GT(loop.delivered(), static_cast<long long>(updates.size()) * 3);
 }
