@@ -11,10 +11,10 @@
 #include "simulatedsensors.h"
 #include "stringlistdlg.h"
 #include "support/editroom.h"
-#include "support/eventloopgap.h"
 #include "support/fieldnames.h"
 #include "support/sanitizedbuild.h"
 #include "support/screenshot.h"
+#include "support/turnswhile.h"
 #include "ui_mainwindow.h"
 #include "usb_comm_device.h"
 
@@ -742,17 +742,6 @@ TEST_F(MainWindowTest, ClosingLeavesTheSensorInNormalModeAndFree)
 
 namespace {
 
-// The longest the window's event loop may stand still while the sensor is
-// slow. A window that waits for the sensor stands still for a 1.5 s
-// time-out at each exchange; one that leaves the sensor to its worker turns
-// within a few milliseconds on a quiet machine, and the bound leaves room
-// for a machine shared with builds and for the sanitizers' slower paints.
-#ifdef QUVIX_SANITIZED
-constexpr qint64 kTurningLimitMs = 750;
-#else
-constexpr qint64 kTurningLimitMs = 400;
-#endif
-
 int infoRequests(const SimulatedSensors& sensors)
 {
     int requests = 0;
@@ -776,8 +765,9 @@ class SlowSensorTest : public MainWindowTest, public ::testing::WithParamInterfa
 } // namespace
 
 // A sensor that never answers or answers past the time-out, from the start
-// or once shown: the window keeps turning, says so, and shows the sensor
-// again once it answers.
+// or once shown: the window keeps turning while the sensor has a read in
+// hand (a window that made the read itself would never see one), says so,
+// and shows the sensor again once it answers.
 TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
 {
     const SilenceCase& c = GetParam();
@@ -789,7 +779,7 @@ TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
         ASSERT_TRUE(waitForSensor(true));
         sensors.setSetting("a", c.key, c.value);
     }
-    EventLoopGap gap;
+    const TurnsWhile waiting([&] { return sensors.inHand("a").reads > 0; });
     ASSERT_TRUE(waitForNotice(c.status)) << notice().toStdString();
     EXPECT_TRUE(widget<QLabel>("sensorNotice")->isVisible());
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
@@ -797,7 +787,7 @@ TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
     sensors.clearCommands();
     ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
     EXPECT_EQ(notice(), c.status);
-    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+    EXPECT_GT(waiting.turns(), 0) << "the window waited for the sensor";
 
     sensors.setSetting("a", c.key, "0");
     ASSERT_TRUE(waitForSensor(true));
@@ -813,23 +803,31 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 // A sensor that answers slowly but within the time-out is shown and
-// written; the window keeps turning and shows the send while it runs.
+// written; the window keeps turning and shows the send while the sensor
+// holds a reply, until the test lets it go. A window that waited for the
+// sensor would see no held read, and the sensor would let the hold go by
+// itself.
 TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
 {
     plug("a", "QX1", demoImage(0xC000023C));
     sensors.setSetting("a", "reply_delay", "300");
     ASSERT_NO_FATAL_FAILURE(startPainted());
-    EventLoopGap gap;
     ASSERT_TRUE(waitForSensor(true));
     widget<QLineEdit>("ipEdit")->setText("192.0.2.77");
+    sensors.holdReplies("a", true);
+    const TurnsWhile held([&] { return sensors.holdsReplies("a") && sensors.inHand("a").reads > 0; });
     send();
+    EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return held.turns() > 0; }, 30000))
+        << "the window waited for the sensor";
     EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
     EXPECT_FALSE(widget<QPushButton>("b_resetBootMenu")->isEnabled());
+    sensors.holdReplies("a", false);
     ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
     EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
     EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
-    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+    EXPECT_EQ(sensors.inHand("a").letGo, 0) << "the window waited for the sensor";
 }
 
 // Every block reaches a sensor that answers late or falls silent during the
