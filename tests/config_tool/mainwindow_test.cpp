@@ -183,15 +183,6 @@ protected:
         window->show();
     }
 
-    // Shown and painted once, so that a stretch measured from now on is the
-    // window's own work rather than the first paint's font loading.
-    void startPainted()
-    {
-        start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTest::qWait(50);
-    }
-
     void send()
     {
         sensors.clearCommands();
@@ -742,6 +733,28 @@ TEST_F(MainWindowTest, ClosingLeavesTheSensorInNormalModeAndFree)
 
 namespace {
 
+// Turns of the window's event loop while the sensor holds a reply, enough
+// to outlast the worker's poll period several times over: a window that
+// waited for the worker at any time meanwhile would stand still until the
+// sensor let the hold go by itself.
+constexpr int kTurnsWhileHeld = 100;
+
+// Holds the sensor's replies until the window has turned kTurnsWhileHeld
+// times while a read of the worker was held, then lets them go; false when
+// the window did not, or stood still until the sensor let the hold go.
+bool turnsWhileAReplyIsHeld(SimulatedSensors& sensors, const QString& stem,
+                            const std::function<void()>& whileHeld = {})
+{
+    sensors.holdReplies(stem, true);
+    const TurnsWhile held([&] { return sensors.holdsReplies(stem) && sensors.inHand(stem).reads > 0; });
+    if (whileHeld)
+        whileHeld();
+    const bool turned = QTest::qWaitFor([&] { return held.turns() >= kTurnsWhileHeld; }, 30000);
+    const bool letGoByItself = sensors.inHand(stem).letGo > 0;
+    sensors.holdReplies(stem, false);
+    return turned && !letGoByItself;
+}
+
 int infoRequests(const SimulatedSensors& sensors)
 {
     int requests = 0;
@@ -765,21 +778,20 @@ class SlowSensorTest : public MainWindowTest, public ::testing::WithParamInterfa
 } // namespace
 
 // A sensor that never answers or answers past the time-out, from the start
-// or once shown: the window keeps turning while the sensor has a read in
-// hand (a window that made the read itself would never see one), says so,
-// and shows the sensor again once it answers.
+// or once shown: the window keeps turning while the sensor holds a read of
+// the worker (a window that made the read itself, or waited for the worker,
+// would not), says so, and shows the sensor again once it answers.
 TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
 {
     const SilenceCase& c = GetParam();
     plug("a", "QX1", demoImage(0xC000023C));
     if (!c.whileOpen)
         sensors.setSetting("a", c.key, c.value);
-    ASSERT_NO_FATAL_FAILURE(startPainted());
+    start();
     if (c.whileOpen) {
         ASSERT_TRUE(waitForSensor(true));
         sensors.setSetting("a", c.key, c.value);
     }
-    const TurnsWhile waiting([&] { return sensors.inHand("a").reads > 0; });
     ASSERT_TRUE(waitForNotice(c.status)) << notice().toStdString();
     EXPECT_TRUE(widget<QLabel>("sensorNotice")->isVisible());
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
@@ -787,7 +799,8 @@ TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
     sensors.clearCommands();
     ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
     EXPECT_EQ(notice(), c.status);
-    EXPECT_GT(waiting.turns(), 0) << "the window waited for the sensor";
+    EXPECT_TRUE(turnsWhileAReplyIsHeld(sensors, "a")) << "the window waited for the sensor";
+    EXPECT_EQ(notice(), c.status);
 
     sensors.setSetting("a", c.key, "0");
     ASSERT_TRUE(waitForSensor(true));
@@ -804,30 +817,25 @@ INSTANTIATE_TEST_SUITE_P(
 
 // A sensor that answers slowly but within the time-out is shown and
 // written; the window keeps turning and shows the send while the sensor
-// holds a reply, until the test lets it go. A window that waited for the
-// sensor would see no held read, and the sensor would let the hold go by
-// itself.
+// holds a reply of it, until the test lets it go.
 TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
 {
     plug("a", "QX1", demoImage(0xC000023C));
     sensors.setSetting("a", "reply_delay", "300");
-    ASSERT_NO_FATAL_FAILURE(startPainted());
+    start();
     ASSERT_TRUE(waitForSensor(true));
     widget<QLineEdit>("ipEdit")->setText("192.0.2.77");
-    sensors.holdReplies("a", true);
-    const TurnsWhile held([&] { return sensors.holdsReplies("a") && sensors.inHand("a").reads > 0; });
-    send();
-    EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return held.turns() > 0; }, 30000))
-        << "the window waited for the sensor";
+    EXPECT_TRUE(turnsWhileAReplyIsHeld(sensors, "a", [&] {
+        send();
+        EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
+    })) << "the window waited for the sensor";
+    // As the hold ended: the window has not turned since.
     EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
     EXPECT_FALSE(widget<QPushButton>("b_resetBootMenu")->isEnabled());
-    sensors.holdReplies("a", false);
     ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
     EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
     EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
-    EXPECT_EQ(sensors.inHand("a").letGo, 0) << "the window waited for the sensor";
 }
 
 // Every block reaches a sensor that answers late or falls silent during the
