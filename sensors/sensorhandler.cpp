@@ -12,8 +12,8 @@
 #include "sensors/websensordetailsreader.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QNetworkInterface>
 #include <QSettings>
 #include <QThread>
@@ -32,8 +32,6 @@ constexpr int discoveryIntervalMs = 15000;
 // lab's burst runs to thousands of small datagrams (about 1 KB each to the
 // kernel): a receive buffer for that many, where the system allows it.
 constexpr int replyBufferBytes = 4 * 1024 * 1024;
-// Replies read per turn of the event loop: the rest wait for the next turn.
-constexpr int repliesPerBatch = 32;
 // The USB library writes the serial into this buffer; one spare zero byte
 // keeps a serial that fills it terminated.
 constexpr int usbSerialBufferSize = 112;

@@ -96,6 +96,9 @@ public:
     // either bound it still handles the replies of remembered sensors.
     static constexpr int maxRepliesPerRound = 1000;
     static constexpr int maxDetectedPerRound = 100;
+    // Replies read per turn of the event loop: the rest wait for the next
+    // turn, so that a burst does not hold this thread.
+    static constexpr int repliesPerBatch = 32;
     // A remembered sensor whose answer did not come for this many discovery
     // rounds in a row is opened at its remembered address.
     static constexpr int silentRoundsBeforeDirectOpen = 3;

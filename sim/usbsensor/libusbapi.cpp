@@ -191,35 +191,97 @@ SIM_API int usb_bulk_write(usb_dev_handle* dev, int ep, const char* bytes, int s
 
 namespace {
 
-// One attempt of a bulk read: the bytes taken or a negative errno; *wait
-// tells whether a read that found nothing should wait for more.
-int tryBulkRead(usb_dev_handle* dev, int ep, char* bytes, int size, bool* wait)
+// One attempt of a bulk read: the bytes taken or a negative errno; whether
+// a read that found nothing should wait for more, and whether it waits for
+// a hold, which outlasts its time-out but not the hold's limit.
+struct ReadAttempt {
+    int result = 0;
+    bool wait = false;
+    bool held = false;
+    std::chrono::milliseconds holdLimit{0};
+};
+
+ReadAttempt tryBulkRead(usb_dev_handle* dev, int ep, char* bytes, int size)
 {
     std::lock_guard<std::mutex> guard(SimulatedBus::instance().lock());
-    *wait = false;
-    if (!attached(dev))
-        return failWith(-ENODEV, "No such device");
-    if (!dev->claimed || (ep & 0xFF) != SimulatedBus::instance().endpointsOf(*dev->sensor).in)
-        return failWith(-EINVAL, "Invalid argument");
-    dev->sensor->reload();
-    const int result = dev->sensor->transmit(reinterpret_cast<uint8_t*>(bytes), size);
-    *wait = dev->sensor->readsWaitOutTheirTimeout();
-    return result;
+    ReadAttempt attempt;
+    if (!attached(dev)) {
+        attempt.result = failWith(-ENODEV, "No such device");
+        return attempt;
+    }
+    if (!dev->claimed || (ep & 0xFF) != SimulatedBus::instance().endpointsOf(*dev->sensor).in) {
+        attempt.result = failWith(-EINVAL, "Invalid argument");
+        return attempt;
+    }
+    SimulatedSensor& sensor = *dev->sensor;
+    sensor.reload();
+    attempt.result = sensor.transmit(reinterpret_cast<uint8_t*>(bytes), size);
+    attempt.wait = sensor.readsWaitOutTheirTimeout();
+    attempt.held = sensor.holdsReplies();
+    attempt.holdLimit = std::chrono::milliseconds(
+        sensor.config().number("hold_limit_ms", SimulatedSensor::kDefaultHoldLimitMs));
+    return attempt;
 }
+
+// Counts a read among the sensor's reads in hand from its first wait until
+// it returns. The sensor record lives as long as the process.
+class ReadInHand
+{
+public:
+    explicit ReadInHand(SimulatedSensor* sensor)
+        : m_sensor(sensor)
+    {
+    }
+    ~ReadInHand()
+    {
+        if (!m_waiting)
+            return;
+        std::lock_guard<std::mutex> guard(SimulatedBus::instance().lock());
+        m_sensor->readEnds();
+    }
+    ReadInHand(const ReadInHand&) = delete;
+    ReadInHand& operator=(const ReadInHand&) = delete;
+
+    void waits()
+    {
+        if (m_waiting)
+            return;
+        std::lock_guard<std::mutex> guard(SimulatedBus::instance().lock());
+        m_sensor->readWaits();
+        m_waiting = true;
+    }
+
+    void letHoldGo()
+    {
+        std::lock_guard<std::mutex> guard(SimulatedBus::instance().lock());
+        m_sensor->letHoldGo();
+    }
+
+private:
+    SimulatedSensor* const m_sensor;
+    bool m_waiting = false;
+};
 
 } // namespace
 
 SIM_API int usb_bulk_read(usb_dev_handle* dev, int ep, char* bytes, int size, int timeout)
 {
     // The wait happens outside the bus lock, so that other handles go on.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout);
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + std::chrono::milliseconds(timeout);
+    ReadInHand inHand(dev ? dev->sensor : nullptr);
     for (;;) {
-        bool wait = false;
-        const int result = tryBulkRead(dev, ep, bytes, size, &wait);
-        if (result >= 0 || result == -ENODEV || result == -EINVAL)
-            return result;
-        if (!wait || std::chrono::steady_clock::now() >= deadline)
+        const ReadAttempt attempt = tryBulkRead(dev, ep, bytes, size);
+        if (attempt.result >= 0 || attempt.result == -ENODEV || attempt.result == -EINVAL)
+            return attempt.result;
+        const auto now = std::chrono::steady_clock::now();
+        if (!attempt.wait || (!attempt.held && now >= deadline))
             return failWith(-ETIMEDOUT, "Connection timed out");
+        if (attempt.held && now >= begun + attempt.holdLimit) {
+            inHand.letHoldGo();
+            return failWith(-ETIMEDOUT, "Connection timed out");
+        }
+        inHand.waits();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 }

@@ -135,12 +135,48 @@ void SimulatedSensor::countForStall(uint8_t command)
 
 bool SimulatedSensor::readsWaitOutTheirTimeout() const
 {
-    return m_config.flag("silent") || m_config.number("reply_delay", 0) > 0;
+    return m_config.flag("silent") || m_config.number("reply_delay", 0) > 0 || holdsReplies();
+}
+
+bool SimulatedSensor::holdsReplies() const
+{
+    return fileExists(path(".hold"));
+}
+
+void SimulatedSensor::letHoldGo()
+{
+    std::remove(path(".hold").c_str());
+    ++m_holdsLetGo;
+    writeInHand();
+}
+
+void SimulatedSensor::readWaits()
+{
+    ++m_readsInHand;
+    writeInHand();
+}
+
+void SimulatedSensor::readEnds()
+{
+    --m_readsInHand;
+    writeInHand();
+}
+
+void SimulatedSensor::writeInHand() const
+{
+    // Replaced whole, so that a reader never finds it half written.
+    const std::string target = path(".inhand");
+    const std::string temporary = target + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        out << m_readsInHand << ' ' << m_holdsLetGo << '\n';
+    }
+    std::rename(temporary.c_str(), target.c_str());
 }
 
 int SimulatedSensor::transmit(uint8_t* buffer, int size)
 {
-    if (std::chrono::steady_clock::now() < m_readyAt)
+    if (std::chrono::steady_clock::now() < m_readyAt || holdsReplies())
         return -EAGAIN;
     if (m_pending.empty())
         return -ETIMEDOUT;

@@ -13,8 +13,14 @@
 //   <stem>.sensor   its configuration (identity, model, rows, faults)
 //   <stem>.present  exists while the cable is plugged in
 //   <stem>.mem      its 16 KB memory image; memory writes go back to it
+//   <stem>.hold     exists while its replies are held: a read waits, past
+//                   its time-out, until the file is removed, or until
+//                   "hold_limit_ms" (10 s) when the sensor removes it itself
 // and logging every command it receives to <folder>/commands.log as
-// "<ms since epoch> <serial> <letter> <argument bytes in hex>".
+// "<ms since epoch> <serial> <letter> <argument bytes in hex>". It keeps
+// <stem>.inhand up to date as "<reads in hand> <holds let go by itself>":
+// the reads waiting for its reply now (slow, silent or held), and the held
+// reads it let go because nobody removed the hold in time.
 // Used under the simulated bus's lock only.
 class SimulatedSensor
 {
@@ -39,6 +45,16 @@ public:
     // nothing to take waits for it up to its time-out, as a real pipe does,
     // instead of failing at once.
     bool readsWaitOutTheirTimeout() const;
+    // Whether its replies are held now (the hold file exists).
+    bool holdsReplies() const;
+    // A held read that waited "hold_limit_ms": the hold ends, and is noted
+    // as let go by itself.
+    void letHoldGo();
+    static constexpr long long kDefaultHoldLimitMs = 10000;
+
+    // A read begins or ends waiting for the reply.
+    void readWaits();
+    void readEnds();
 
     // A new plug-in: nothing of an earlier session is pending.
     void plugIn()
@@ -63,6 +79,7 @@ private:
     void storeMemory(int address, const uint8_t* data, int count) const;
     std::vector<uint8_t> initialMemory() const;
     std::string path(const char* suffix) const;
+    void writeInHand() const;
 
     std::string m_folder;
     std::string m_stem;
@@ -76,4 +93,6 @@ private:
     std::string m_stallSeen;
     long long m_stallCommandsTaken = 0;
     std::chrono::steady_clock::time_point m_readyAt;
+    int m_readsInHand = 0;
+    long long m_holdsLetGo = 0;
 };

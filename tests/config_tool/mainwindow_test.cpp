@@ -11,10 +11,10 @@
 #include "simulatedsensors.h"
 #include "stringlistdlg.h"
 #include "support/editroom.h"
-#include "support/eventloopgap.h"
 #include "support/fieldnames.h"
 #include "support/sanitizedbuild.h"
 #include "support/screenshot.h"
+#include "support/turnswhile.h"
 #include "ui_mainwindow.h"
 #include "usb_comm_device.h"
 
@@ -181,15 +181,6 @@ protected:
     {
         window = std::make_unique<MainWindow>();
         window->show();
-    }
-
-    // Shown and painted once, so that a stretch measured from now on is the
-    // window's own work rather than the first paint's font loading.
-    void startPainted()
-    {
-        start();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-        QTest::qWait(50);
     }
 
     void send()
@@ -742,16 +733,27 @@ TEST_F(MainWindowTest, ClosingLeavesTheSensorInNormalModeAndFree)
 
 namespace {
 
-// The longest the window's event loop may stand still while the sensor is
-// slow. A window that waits for the sensor stands still for a 1.5 s
-// time-out at each exchange; one that leaves the sensor to its worker turns
-// within a few milliseconds on a quiet machine, and the bound leaves room
-// for a machine shared with builds and for the sanitizers' slower paints.
-#ifdef QUVIX_SANITIZED
-constexpr qint64 kTurningLimitMs = 750;
-#else
-constexpr qint64 kTurningLimitMs = 400;
-#endif
+// Turns of the window's event loop while the sensor holds a reply, enough
+// to outlast the worker's poll period several times over: a window that
+// waited for the worker at any time meanwhile would stand still until the
+// sensor let the hold go by itself.
+constexpr int kTurnsWhileHeld = 100;
+
+// Holds the sensor's replies until the window has turned kTurnsWhileHeld
+// times while a read of the worker was held, then lets them go; false when
+// the window did not, or stood still until the sensor let the hold go.
+bool turnsWhileAReplyIsHeld(SimulatedSensors& sensors, const QString& stem,
+                            const std::function<void()>& whileHeld = {})
+{
+    sensors.holdReplies(stem, true);
+    const TurnsWhile held([&] { return sensors.holdsReplies(stem) && sensors.inHand(stem).reads > 0; });
+    if (whileHeld)
+        whileHeld();
+    const bool turned = QTest::qWaitFor([&] { return held.turns() >= kTurnsWhileHeld; }, 30000);
+    const bool letGoByItself = sensors.inHand(stem).letGo > 0;
+    sensors.holdReplies(stem, false);
+    return turned && !letGoByItself;
+}
 
 int infoRequests(const SimulatedSensors& sensors)
 {
@@ -776,20 +778,20 @@ class SlowSensorTest : public MainWindowTest, public ::testing::WithParamInterfa
 } // namespace
 
 // A sensor that never answers or answers past the time-out, from the start
-// or once shown: the window keeps turning, says so, and shows the sensor
-// again once it answers.
+// or once shown: the window keeps turning while the sensor holds a read of
+// the worker (a window that made the read itself, or waited for the worker,
+// would not), says so, and shows the sensor again once it answers.
 TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
 {
     const SilenceCase& c = GetParam();
     plug("a", "QX1", demoImage(0xC000023C));
     if (!c.whileOpen)
         sensors.setSetting("a", c.key, c.value);
-    ASSERT_NO_FATAL_FAILURE(startPainted());
+    start();
     if (c.whileOpen) {
         ASSERT_TRUE(waitForSensor(true));
         sensors.setSetting("a", c.key, c.value);
     }
-    EventLoopGap gap;
     ASSERT_TRUE(waitForNotice(c.status)) << notice().toStdString();
     EXPECT_TRUE(widget<QLabel>("sensorNotice")->isVisible());
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
@@ -797,7 +799,8 @@ TEST_P(SlowSensorTest, TheWindowKeepsAnsweringAndSaysTheSensorIsSilent)
     sensors.clearCommands();
     ASSERT_TRUE(QTest::qWaitFor([&] { return infoRequests(sensors) >= 2; }, 30000));
     EXPECT_EQ(notice(), c.status);
-    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
+    EXPECT_TRUE(turnsWhileAReplyIsHeld(sensors, "a")) << "the window waited for the sensor";
+    EXPECT_EQ(notice(), c.status);
 
     sensors.setSetting("a", c.key, "0");
     ASSERT_TRUE(waitForSensor(true));
@@ -813,23 +816,26 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SilenceCase>& info) { return std::string(info.param.name); });
 
 // A sensor that answers slowly but within the time-out is shown and
-// written; the window keeps turning and shows the send while it runs.
+// written; the window keeps turning and shows the send while the sensor
+// holds a reply of it, until the test lets it go.
 TEST_F(MainWindowTest, ASlowSensorIsWrittenWhileTheWindowShowsTheSend)
 {
     plug("a", "QX1", demoImage(0xC000023C));
     sensors.setSetting("a", "reply_delay", "300");
-    ASSERT_NO_FATAL_FAILURE(startPainted());
-    EventLoopGap gap;
+    start();
     ASSERT_TRUE(waitForSensor(true));
     widget<QLineEdit>("ipEdit")->setText("192.0.2.77");
-    send();
+    EXPECT_TRUE(turnsWhileAReplyIsHeld(sensors, "a", [&] {
+        send();
+        EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
+    })) << "the window waited for the sensor";
+    // As the hold ended: the window has not turned since.
     EXPECT_EQ(window->statusBar()->currentMessage(), "Sending..");
     EXPECT_FALSE(widget<QPushButton>("pushButton")->isEnabled());
     EXPECT_FALSE(widget<QPushButton>("b_resetBootMenu")->isEnabled());
     ASSERT_TRUE(waitForStatus("Memory successfully written", 30000));
     EXPECT_EQ(sensors.memory("a").mid(48, 4), QByteArray("\x4D\x02\x00\xC0", 4));
     EXPECT_TRUE(widget<QPushButton>("pushButton")->isEnabled());
-    EXPECT_LT(gap.longest(), kTurningLimitMs) << "the window stood still " << gap.longest() << " ms";
 }
 
 // Every block reaches a sensor that answers late or falls silent during the

@@ -57,6 +57,34 @@ void SimulatedSensors::setPresent(const QString& stem, bool present)
     }
 }
 
+void SimulatedSensors::holdReplies(const QString& stem, bool hold)
+{
+    QFile file(path(stem, ".hold"));
+    if (hold)
+        file.open(QIODevice::WriteOnly);
+    else
+        file.remove();
+}
+
+bool SimulatedSensors::holdsReplies(const QString& stem) const
+{
+    return QFile::exists(path(stem, ".hold"));
+}
+
+SimulatedSensors::InHand SimulatedSensors::inHand(const QString& stem) const
+{
+    InHand counts;
+    QFile file(path(stem, ".inhand"));
+    if (!file.open(QIODevice::ReadOnly))
+        return counts;
+    const QList<QByteArray> fields = file.readAll().trimmed().split(' ');
+    if (fields.size() == 2) {
+        counts.reads = fields[0].toInt();
+        counts.letGo = fields[1].toLongLong();
+    }
+    return counts;
+}
+
 QByteArray SimulatedSensors::memory(const QString& stem) const
 {
     QFile file(path(stem, ".mem"));

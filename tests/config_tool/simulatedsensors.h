@@ -27,6 +27,16 @@ public:
     void setPresent(const QString& stem, bool present);
     void setSetting(const QString& stem, const std::string& key, const std::string& value);
 
+    // Holds the sensor's replies until released: each read waits, past its
+    // time-out, up to the sensor's "hold_limit_ms".
+    void holdReplies(const QString& stem, bool hold);
+    bool holdsReplies(const QString& stem) const;
+    struct InHand {
+        int reads = 0;       // reads waiting for the sensor's reply now
+        long long letGo = 0; // held reads the sensor let go by itself
+    };
+    InHand inHand(const QString& stem) const;
+
     QByteArray memory(const QString& stem) const;
     void setMemory(const QString& stem, const QByteArray& image);
     static QByteArray erasedMemory() { return QByteArray(0x4000, char(0xFF)); }

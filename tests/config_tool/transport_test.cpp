@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -41,6 +45,18 @@ protected:
         const uint8_t command[4] = {'g', static_cast<uint8_t>(address & 0xFF),
                                     static_cast<uint8_t>(address >> 8), static_cast<uint8_t>(count)};
         return device.write(command, 4);
+    }
+
+    // Waits until `condition` holds, for a generous while; false if it never did.
+    static bool waitFor(const std::function<bool()>& condition)
+    {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!condition()) {
+            if (std::chrono::steady_clock::now() > giveUp)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
     }
 
     SimulatedSensors sensors;
@@ -235,4 +251,37 @@ TEST_F(TransportTest, AWriteSucceedsOnlyWhenEveryByteWentOut)
     device->close();
     EXPECT_FALSE(device->write(command, 2));
     EXPECT_FALSE(device->read_packet(frame, &size));
+}
+
+// A held reply: the read waits in the sensor's hand until the test lets the
+// reply go, and comes back with it; one nobody lets go ends at the hold's
+// limit, which the sensor ends and notes.
+TEST_F(TransportTest, AHeldReplyComesWhenLetGoOrTheHoldEndsByItself)
+{
+    plug("a", "QX1");
+    fillPattern("a");
+    auto device = usb_comm_device::open("QX1");
+    ASSERT_NE(device, nullptr);
+    sensors.holdReplies("a", true);
+    ASSERT_TRUE(requestMemory(*device, 0, 10));
+    std::future<bool> read =
+        std::async(std::launch::async, [&] { return device->read_packet(frame, &size); });
+    ASSERT_TRUE(waitFor([&] { return sensors.inHand("a").reads == 1; }));
+    EXPECT_EQ(read.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+    sensors.holdReplies("a", false);
+    EXPECT_TRUE(read.get());
+    EXPECT_EQ(size, 13);
+    EXPECT_EQ(frame[0], 'g');
+    EXPECT_EQ(sensors.inHand("a").reads, 0);
+    EXPECT_EQ(sensors.inHand("a").letGo, 0);
+
+    sensors.setSetting("a", "hold_limit_ms", "100");
+    sensors.holdReplies("a", true);
+    ASSERT_TRUE(requestMemory(*device, 100, 20));
+    EXPECT_FALSE(device->read_packet(frame, &size));
+    EXPECT_EQ(sensors.inHand("a").letGo, 1);
+    EXPECT_EQ(sensors.inHand("a").reads, 0);
+    EXPECT_FALSE(sensors.holdsReplies("a"));
+    ASSERT_TRUE(device->read_packet(frame, &size)) << "the reply comes once the hold has ended";
+    EXPECT_EQ(frame[3], 100);
 }

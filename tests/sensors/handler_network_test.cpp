@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 
 #include <QDeadlineTimer>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QPointer>
 #include <QSettings>
@@ -75,38 +74,6 @@ struct SimulatedNetworkSensor {
     quvixsim::WebSensorServer server;
     quvixsim::DiscoveryResponder responder;
 };
-
-// The longest time the thread's event loop went without serving a timer,
-// from construction on.
-class EventLoopStallMeter
-{
-public:
-    EventLoopStallMeter()
-    {
-        m_clock.start();
-        QObject::connect(&m_tick, &QTimer::timeout, [this] {
-            const qint64 now = m_clock.elapsed();
-            m_longest = std::max(m_longest, now - m_last);
-            m_last = now;
-        });
-        m_tick.start(5);
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_tick;
-    QElapsedTimer m_clock;
-    qint64 m_last = 0;
-    qint64 m_longest = 0;
-};
-
-// What the handler's thread may spend on one discovery event; sanitizer
-// builds run several times slower.
-#ifdef QUVIX_SANITIZED
-constexpr qint64 longestAllowedStallMs = 500;
-#else
-constexpr qint64 longestAllowedStallMs = 100;
-#endif
 
 bool detected(const QString& serial, const char* address)
 {
@@ -720,6 +687,43 @@ private:
     sockaddr_in m_to{};
 };
 
+// Watches the handler read a burst of discovery replies from its reply
+// socket, by the sensors listed after each read: how many replies one turn
+// of the event loop took at most, and how many turns of it came between two
+// reads while replies still waited. Made after the handler's socket, so that
+// it sees each read once the handler has made it. This thread only.
+class BurstWatch
+{
+public:
+    BurstWatch(SensorHandler& handler, QUdpSocket& receiver)
+        : m_listed(handler.detectedAddresses().size())
+    {
+        QObject::connect(&receiver, &QUdpSocket::readyRead, &m_context, [this, &handler, &receiver] {
+            const int listed = handler.detectedAddresses().size();
+            m_largestRead = std::max(m_largestRead, listed - m_listed);
+            m_listed = listed;
+            if (!receiver.hasPendingDatagrams() || m_turnAsked)
+                return;
+            m_turnAsked = true;
+            QTimer::singleShot(0, &m_context, [this, &receiver] {
+                m_turnAsked = false;
+                if (receiver.hasPendingDatagrams())
+                    ++m_turnsWhileWaiting;
+            });
+        });
+    }
+
+    int largestRead() const { return m_largestRead; }
+    int turnsWhileWaiting() const { return m_turnsWhileWaiting; }
+
+private:
+    QObject m_context;
+    int m_listed;
+    int m_largestRead = 0;
+    int m_turnsWhileWaiting = 0;
+    bool m_turnAsked = false;
+};
+
 // Sends discovery replies from `from` to the handler's reply socket in
 // batches, serving this thread's events between them: each batch waits until
 // the handler has read the one before (or stopped listening), so the
@@ -755,7 +759,6 @@ TEST_F(SensorHandlerNetworkTest, DiscoveryRepliesAreCheckedListedOnceAndCappedPe
         replies.push_back(bad);
     for (int i = 0; i < 3 * SensorHandler::maxDetectedPerRound; ++i)
         replies.push_back("FLOOD-X" + QByteArray::number(i));
-    const EventLoopStallMeter meter;
     sendReplies(receiver, replies);
     EXPECT_TRUE(QTest::qWaitFor(
         [&] { return handler->detectedAddresses().size() >= SensorHandler::maxDetectedPerRound; }, 30000));
@@ -766,12 +769,24 @@ TEST_F(SensorHandlerNetworkTest, DiscoveryRepliesAreCheckedListedOnceAndCappedPe
     for (const DetectedSensor& entry : listed)
         EXPECT_TRUE(DiscoveryProtocol::isAcceptableSerial(entry.first)) << entry.first.toStdString();
     EXPECT_LE(seen.count(), SensorHandler::maxDetectedPerRound + 1);
-    EXPECT_LT(meter.longestMs(), longestAllowedStallMs);
 
-    // The next round listens again.
+    // The next round listens again. A burst that arrives at once is read a
+    // batch per turn, and the thread's event loop turns between the batches.
     handler->scanNetwork();
     QUdpSocket* const nextReceiver = replySocketOf(handler);
     ASSERT_NE(nextReceiver, nullptr);
+    const BurstWatch watch(*handler, *nextReceiver);
+    constexpr int burst = 3 * SensorHandler::repliesPerBatch;
+    static_assert(burst < SensorHandler::maxDetectedPerRound, "every reply of the burst is listed");
+    {
+        const ReplySender sender(*nextReceiver, "192.0.2.2");
+        for (int i = 0; i < burst; ++i)
+            sender.send("BURST-" + QByteArray::number(i));
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return handler->detectedAddresses().size() == burst; }, 30000));
+    EXPECT_GT(watch.largestRead(), 0);
+    EXPECT_LE(watch.largestRead(), SensorHandler::repliesPerBatch);
+    EXPECT_GT(watch.turnsWhileWaiting(), 0) << "the burst was read without the event loop turning";
     sendReplies(nextReceiver, {"FLOOD-2"});
     EXPECT_TRUE(QTest::qWaitFor([] { return detected("FLOOD-2", "192.0.2.2"); }, 12000));
 }

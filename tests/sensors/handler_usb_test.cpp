@@ -18,7 +18,6 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPointer>
@@ -30,6 +29,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -344,16 +344,26 @@ TEST_P(SensorHandlerUsbWallClockTest, ScanAcrossAWallClockStepKeepsTheTimeTheSen
     sensor->queueScan(scan);
     ASSERT_TRUE(recording(scan));
 
-    QElapsedTimer away;
-    away.start();
+    // The scan's last sample before the absence comes after this moment,
+    // its first sample after it between the sensor's return and the moment
+    // the scan is seen to have it: the step across the absence lies between
+    // the time from the noted loss to the return and the time from here to
+    // that moment.
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point beforeTheLast = Clock::now();
+    const int recorded = scan->sampleCount(0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) > recorded; }, waitLimitMs));
     ASSERT_TRUE(pullUntilUnlisted());
+    const Clock::time_point lossNoticed = Clock::now();
     const int before = scan->sampleCount(0);
     ASSERT_TRUE(wallClock.set(GetParam()));
     // The watchdog looks at the sensor after the step.
     ASSERT_TRUE(pollsPass(2));
+    const Clock::time_point returned = Clock::now();
     control.setAttached(serial, 1);
-    const qint64 awayMs = away.elapsed();
     ASSERT_NE(waitForListed(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) > before; }, waitLimitMs));
+    const Clock::time_point backInScan = Clock::now();
     EXPECT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) > before + 2; }, waitLimitMs));
     EXPECT_EQ(sensor->currentScan(), scan);
     EXPECT_FALSE(scan->isFinished());
@@ -362,10 +372,13 @@ TEST_P(SensorHandlerUsbWallClockTest, ScanAcrossAWallClockStepKeepsTheTimeTheSen
     sensor->finishCurrentScan();
     EXPECT_TRUE(registered(scan));
 
-    // The absence is the longest step of a time axis that only rises.
+    // The absence is the longest step of a time axis that only rises (on a
+    // clock of whole milliseconds).
+    const auto seconds = [](Clock::duration span) { return std::chrono::duration<double>(span).count(); };
+    constexpr double clockResolution = 0.001;
     const double step = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
-    EXPECT_GE(step, awayMs / 1000.0);
-    EXPECT_LT(step, awayMs / 1000.0 + 30.0);
+    EXPECT_GE(step, seconds(returned - lossNoticed) - clockResolution);
+    EXPECT_LE(step, seconds(backInScan - beforeTheLast) + clockResolution);
 }
 
 INSTANTIATE_TEST_SUITE_P(AnHour, SensorHandlerUsbWallClockTest, ::testing::Values(-3600, 3600),

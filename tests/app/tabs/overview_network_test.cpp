@@ -26,7 +26,6 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPointer>
 #include <QSettings>
@@ -36,7 +35,9 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -93,37 +94,64 @@ protected:
         return server->start();
     }
 
+    // The sensor's absence on the steady clock the scan's time axis runs on:
+    // the scan took its last sample before between the first two, its
+    // first sample after between the last two.
+    struct Absence {
+        std::chrono::steady_clock::time_point lastServed;  // the last sample served before it went
+        std::chrono::steady_clock::time_point lossNoticed; // the handler had noted it lost
+        std::chrono::steady_clock::time_point firstServed; // the first sample served once back
+        std::chrono::steady_clock::time_point backInScan;  // the scan had a sample after the loss
+        // The bounds of the scan's step across the absence, in seconds.
+        double shortestStep() const { return seconds(firstServed - lossNoticed); }
+        double longestStep() const { return seconds(backInScan - lastServed); }
+        static double seconds(std::chrono::steady_clock::duration span)
+        {
+            return std::chrono::duration<double>(span).count();
+        }
+    };
+
     // The sensor stops answering; true once the handler has noted it lost.
-    bool takeSensorAway()
+    bool takeSensorAway(Absence* absence = nullptr)
     {
+        server->stop();
+        if (absence)
+            absence->lastServed = server->lastSampleServedAt();
         server.reset();
-        return QTest::qWaitFor([] { return !SensorHandler::getInstance()->findSensor(serial); }, 30000);
+        const bool lost =
+            QTest::qWaitFor([] { return !SensorHandler::getInstance()->findSensor(serial); }, 30000);
+        if (absence)
+            absence->lossNoticed = std::chrono::steady_clock::now();
+        return lost;
     }
 
     // Takes the sensor away, starts it again 5 s after the handler noted the
     // loss and waits until the scan has recorded 10 samples more than at the
-    // loss: the time the sensor was away at least; 0 when it could not go or
-    // come back, or the scan did not go on.
-    qint64 awayAndBackRecording()
+    // loss; nothing when it could not go or come back, or the scan did not
+    // go on.
+    std::optional<Absence> awayAndBackRecording()
     {
-        if (!takeSensorAway() || !scan)
-            return 0;
+        Absence absence;
+        if (!takeSensorAway(&absence) || !scan)
+            return std::nullopt;
         const int atLoss = scan->sampleCount(0);
-        QElapsedTimer away;
-        away.start();
-        qint64 awayMs = 0;
-        QTimer::singleShot(5000, Qt::PreciseTimer, [&] {
-            awayMs = away.elapsed();
-            if (!startSensor())
-                awayMs = -1;
-        });
-        if (!QTest::qWaitFor([&] { return awayMs != 0; }, 15000) || awayMs < 0)
-            return 0;
-        const bool goesOn =
-            QTest::qWaitFor(
-                [&] { return !scan || scan->isFinished() || scan->sampleCount(0) >= atLoss + 10; }, 30000) &&
-            scan && !scan->isFinished();
-        return goesOn ? awayMs : 0;
+        int started = 0; // 1 when it started again, -1 when it could not
+        QTimer::singleShot(5000, Qt::PreciseTimer, [&] { started = startSensor() ? 1 : -1; });
+        if (!QTest::qWaitFor([&] { return started != 0; }, 15000) || started < 0)
+            return std::nullopt;
+        const auto goesOnPast = [&](int samples) {
+            return QTest::qWaitFor(
+                       [&] { return !scan || scan->isFinished() || scan->sampleCount(0) >= samples; },
+                       30000) &&
+                   scan && !scan->isFinished();
+        };
+        if (!goesOnPast(atLoss + 1))
+            return std::nullopt;
+        absence.backInScan = std::chrono::steady_clock::now();
+        absence.firstServed = server->firstSampleServedAt();
+        if (!goesOnPast(atLoss + 10))
+            return std::nullopt;
+        return absence;
     }
 
     overviewTab& overview() const { return *window->overview(); }
@@ -146,12 +174,15 @@ TEST_F(OverviewNetworkSensorAway, BackWithinTheWatchdogsDelayItsDataSetGoesOnAft
 {
     // Well beyond the time away, so that a slow machine cannot end the scan.
     SensorHandler::getInstance()->setWatchdogDelay(30000);
-    const qint64 awayMs = awayAndBackRecording();
-    ASSERT_GT(awayMs, 0) << "the sensor did not come back to its scan";
+    const std::optional<Absence> absence = awayAndBackRecording();
+    ASSERT_TRUE(absence) << "the sensor did not come back to its scan";
     EXPECT_EQ(overview().records().front()->scan, scan);
+    // The step across the absence is the time between the samples around it
+    // (on a clock of whole milliseconds).
     const double longestStep = longestRisingStep(scan->copySeries(ImpedanceReal, 0, 0, 0).time);
-    EXPECT_GE(longestStep, awayMs / 1000.0);
-    EXPECT_LT(longestStep, awayMs / 1000.0 + 5.0);
+    constexpr double clockResolution = 0.001;
+    EXPECT_GE(longestStep, absence->shortestStep() - clockResolution);
+    EXPECT_LE(longestStep, absence->longestStep() + clockResolution);
     EXPECT_TRUE(overview().form().startScanButton->isChecked());
     EXPECT_FALSE(overview().findChild<QLabel*>(QStringLiteral("scanNote"))->isVisible());
 }
@@ -164,7 +195,7 @@ TEST_F(OverviewNetworkSensorAway, AMarkedSensorBackWithinTheDelayGetsNoRecording
     SensorHandler::getInstance()->setWatchdogDelay(30000);
     window->timeTrend()->setAutosaveConfig(true, folder.path(), QStringLiteral("event"));
     QSettings().setValue(serial + QStringLiteral("/AutoStart"), true);
-    ASSERT_GT(awayAndBackRecording(), 0) << "the sensor did not come back to its scan";
+    ASSERT_TRUE(awayAndBackRecording()) << "the sensor did not come back to its scan";
 
     QuvixSensor* sensor = SensorHandler::getInstance()->findSensor(serial);
     ASSERT_NE(sensor, nullptr);
