@@ -133,11 +133,9 @@ TEST(SensorHandlerSoak, FourSensorsRecordEverySampleFor30Seconds)
             EXPECT_EQ(held, handedOut);
         } else {
             const QString& logPath = r.serial == "SOAK-N2" ? log2 : log3;
-            // One break is allowed, where the scan's own settings reached the
-            // sensor: samples still held from before them may be dropped then,
-            // and a loop that lagged behind at the start may have taken a few
-            // of those first.
-            EXPECT_TRUE(matchesAContiguousRun(real.time, servedSamples(logPath), true));
+            // The scan's own settings, sent as it starts, drop none of the
+            // samples the library holds.
+            EXPECT_TRUE(matchesAContiguousRun(real.time, servedSamples(logPath)));
         }
         for (size_t i = 0; i < real.values.size(); ++i) {
             ASSERT_NEAR(real.values[i], r.load.resistance, 1e-9 * std::abs(r.load.resistance))

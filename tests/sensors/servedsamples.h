@@ -10,62 +10,33 @@
 #include <cmath>
 #include <vector>
 
-struct ServedSample {
-    qint64 timestamp;
-    bool firstAfterSettings;
-};
-
-// The time stamps the sensor served, in order, each marked when it was
-// the first one served after a settings change (a POST).
-inline std::vector<ServedSample> servedSamples(const QString& logPath)
+// The time stamps (milliseconds) the sensor served, in order.
+inline std::vector<qint64> servedSamples(const QString& logPath)
 {
-    std::vector<ServedSample> served;
+    std::vector<qint64> served;
     QFile log(logPath);
     if (!log.open(QIODevice::ReadOnly))
         return served;
-    bool settingsChanged = false;
     while (!log.atEnd()) {
         const QByteArray line = log.readLine().trimmed();
-        if (line.startsWith("POST ")) {
-            settingsChanged = true;
-        } else if (line.startsWith("SAMPLE ")) {
-            served.push_back({line.mid(7).toLongLong(), settingsChanged});
-            settingsChanged = false;
-        }
+        if (line.startsWith("SAMPLE "))
+            served.push_back(line.mid(7).toLongLong());
     }
     return served;
 }
 
 // True when the sample times (seconds) step exactly as one contiguous run of
-// the served time stamps (milliseconds): none left out, none twice. With
-// `breakAtSettings`, one break is allowed where settings reached the sensor.
-inline bool matchesAContiguousRun(const std::vector<double>& times, const std::vector<ServedSample>& served,
-                                  bool breakAtSettings = false)
+// the served time stamps: none left out, none twice.
+inline bool matchesAContiguousRun(const std::vector<double>& times, const std::vector<qint64>& served)
 {
     std::vector<qint64> steps;
     for (size_t i = 1; i < times.size(); ++i)
         steps.push_back(std::llround((times[i] - times[i - 1]) * 1000.0));
-    auto stepsFollowFrom = [&](size_t at) {
-        bool broke = !breakAtSettings;
-        for (const qint64 step : steps) {
-            if (at + 1 < served.size() && served[at + 1].timestamp - served[at].timestamp == step) {
-                ++at;
-                continue;
-            }
-            size_t next = at + 1;
-            while (
-                !broke && next < served.size() &&
-                !(served[next].firstAfterSettings && served[next].timestamp - served[at].timestamp == step))
-                ++next;
-            if (broke || next >= served.size())
-                return false;
-            broke = true;
-            at = next;
-        }
-        return true;
-    };
-    for (size_t start = 0; start < served.size(); ++start) {
-        if (stepsFollowFrom(start))
+    for (size_t start = 0; start + steps.size() < served.size(); ++start) {
+        bool follows = true;
+        for (size_t i = 0; i < steps.size() && follows; ++i)
+            follows = served[start + i + 1] - served[start + i] == steps[i];
+        if (follows)
             return true;
     }
     return false;
