@@ -107,8 +107,15 @@ bool quvixWebSensor::openSequence()
     if (opened) {
         std::lock_guard<std::mutex> guard(lock);
         takeSampleLayout(state.reported.selectedHarmonics);
+        appliedTrigger = state.trigger;
     }
     return opened;
+}
+
+bool quvixWebSensor::changesSampleLayout(const std::int32_t* selectedHarmonics) const
+{
+    return !std::equal(selectedHarmonics, selectedHarmonics + SensorIdentity::maxFrequencies,
+                       state.sampleLayout);
 }
 
 void quvixWebSensor::takeSampleLayout(const std::int32_t* selectedHarmonics)
@@ -296,7 +303,11 @@ void quvixWebSensor::runPendingConfig()
     std::lock_guard<std::mutex> guard(lock);
     if (sent) {
         connected = true;
-        queue.clear();
+        // Queued samples were measured and stay, whatever else the settings
+        // changed (a lock, a rate), so that a recording keeps every one;
+        // only those in a layout the caller no longer reads are dropped.
+        if (changesSampleLayout(requested.selectedHarmonics))
+            queue.clear();
         // Samples come in the caller's layout from now on, whatever the
         // sensor read back: more harmonics are cut, fewer refused.
         takeSampleLayout(requested.selectedHarmonics);
@@ -321,7 +332,12 @@ void quvixWebSensor::runPendingFpga()
     std::lock_guard<std::mutex> guard(lock);
     if (sent) {
         connected = true;
-        queue.clear();
+        // Samples taken under other trigger settings would be read as taken
+        // under these (a pulse scan places each by the delay it set); the
+        // same settings sent again leave them what they are.
+        if (!sameTrigger(trigger, appliedTrigger))
+            queue.clear();
+        appliedTrigger = trigger;
     } else {
         // Sent again next pass, so the sensor does not silently keep its
         // old trigger settings.

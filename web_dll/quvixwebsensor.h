@@ -116,6 +116,7 @@ private:
     static int sampleLength(const MeasurementRecord& record);
     static int writeSample(const MeasurementRecord& record, double* values);
     // The harmonics per frequency that samples are delivered with; callers hold lock.
+    bool changesSampleLayout(const std::int32_t* selectedHarmonics) const;
     void takeSampleLayout(const std::int32_t* selectedHarmonics);
     // A sensor whose clock went back restarted: it powered up with its own
     // settings, so the caller's are sent again, as to a sensor opened anew.
@@ -127,6 +128,9 @@ private:
     // What the config and fpga sends under way carry; sending thread only.
     SensorIdentity sentSettings;
     TriggerSettings sentTrigger;
+    // The trigger settings the sensor took last (read at open, then sent);
+    // sending thread only.
+    TriggerSettings appliedTrigger;
     char base[baseUrlSize] = {};
     bool baseFits = false;
     HttpTransport transport;

@@ -19,7 +19,7 @@ add_dependencies(acq_loop_test quvix3)
 # network sensor (private network namespace only).
 if(TARGET Quvix_web_dll AND TARGET quvix_sim_websensor)
   quvix_add_test(acq_websensor_test
-    SOURCES acq_websensor_test.cpp acq_sensorloop.h loopthread.h
+    SOURCES acq_websensor_test.cpp acq_sensorloop.h loopthread.h servedsamples.h
     LIBS quvix_core quvix_sim_websensor
     LABELS network threads
     ENVIRONMENT ${QUVIX_WALL_CLOCK_SHIFT_ENVIRONMENT})

@@ -3,7 +3,10 @@
 #include "acq_sensorloop.h"
 #include "scans/cwscan.h"
 #include "scans/parameternames.h"
+#include "scans/processvalues.h"
+#include "scans/scanhandler.h"
 #include "sensors/quvixsensorweb.h"
+#include "servedsamples.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/testenvironment.h"
 #include "support/timeaxis.h"
@@ -11,14 +14,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QPointer>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QThread>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <vector>
 
@@ -44,6 +52,8 @@ protected:
         load.resistance = loadResistance;
         load.reactance = loadReactance;
         options.loads = {load};
+        ASSERT_TRUE(logs.isValid());
+        options.logFile = servedLog().toStdString();
         server = std::make_unique<quvixsim::WebSensorServer>(options);
         ASSERT_TRUE(server->start());
     }
@@ -86,6 +96,9 @@ protected:
         return scans.back();
     }
 
+    QString servedLog() const { return logs.filePath(QStringLiteral("served.log")); }
+
+    QTemporaryDir logs;
     // Guarded: the sensor itself deletes a scan replaced in its queue.
     std::vector<QPointer<CWScan>> scans;
     std::unique_ptr<quvixsim::WebSensorServer> server;
@@ -222,6 +235,153 @@ TEST_F(NetworkSensorLoopTest, SensorRestartedWithinAPollIsSetUpAgainWithTheScans
     sensor->stopScan();
     ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
 }
+
+// A CW scan whose loop the test can hold inside the scan, as a busy machine
+// or a slow file holds it, while the library goes on queueing samples.
+class HeldScan : public CWScan
+{
+public:
+    using CWScan::CWScan;
+
+    void addData(double* sample, int count, double delay, int tickDelta) override
+    {
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_inside = m_holding;
+            m_changed.notify_all();
+            // Bounded, so that a failing test cannot hang its loop.
+            m_changed.wait_for(lock, std::chrono::seconds(60), [this] { return !m_holding; });
+            m_inside = false;
+        }
+        CWScan::addData(sample, count, delay, tickDelta);
+    }
+
+    // Holds the loop at its next sample; true once it waits there.
+    bool hold()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_holding = true;
+        return m_changed.wait_for(lock, std::chrono::seconds(30), [this] { return m_inside; });
+    }
+
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_holding = false;
+        m_changed.notify_all();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_holding = false;
+    bool m_inside = false;
+};
+
+// A settings change the user (or another tab) can make while a scan records.
+struct RecordingSend {
+    const char* name;
+    void (*send)(QuvixSensor& sensor);
+};
+
+const RecordingSend recordingSends[] = {
+    {"VoltageLock", [](QuvixSensor& sensor) { sensor.setVoltageLock(1); }},
+    {"ReportRate", [](QuvixSensor& sensor) { sensor.setReportRate(40); }},
+};
+
+using SendParam = std::tuple<RecordingSend, bool /*triggered*/>;
+
+class NetworkSensorSendWhileRecordingTest : public NetworkSensorLoopTest,
+                                            public ::testing::WithParamInterface<SendParam>
+{
+protected:
+    void TearDown() override
+    {
+        NetworkSensorLoopTest::TearDown();
+        QCoreApplication::sendPostedEvents();
+        // The events' scans, which the registry keeps.
+        qDeleteAll(ScanHandler::getInstance()->keptScans());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Holds the loop while the sensor serves a few samples, makes the send,
+    // and lets the loop go once the sensor answered it and served more.
+    void sendWhileSamplesQueue(HeldScan& scan, const RecordingSend& change)
+    {
+        ASSERT_TRUE(scan.hold());
+        const auto release = qScopeGuard([&] { scan.release(); });
+        ASSERT_TRUE(server->waitForSamples(server->servedSamples() + 4, 30000));
+        const size_t posts = postsOf(*server);
+        change.send(*sensor);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return postsOf(*server) > posts; }, 30000)) << "not sent";
+        ASSERT_TRUE(server->waitForSamples(server->servedSamples() + 2, 30000));
+    }
+
+    static size_t postsOf(const quvixsim::WebSensorServer& sensor)
+    {
+        const std::vector<quvixsim::LoggedRequest> log = sensor.requests();
+        return std::count_if(log.begin(), log.end(),
+                             [](const quvixsim::LoggedRequest& r) { return r.method == "POST"; });
+    }
+};
+
+// Every sample the sensor served between the recording's first and last is
+// in it, whatever settings went out while the loop had some still to read;
+// an event is judged by its file.
+TEST_P(NetworkSensorSendWhileRecordingTest, KeepsEverySampleServedMeanwhile)
+{
+    const RecordingSend& change = std::get<0>(GetParam());
+    const bool triggered = std::get<1>(GetParam());
+    ScanHandler::getInstance(); // the registry lives on this (the GUI) thread
+    // The events' files name the program, as its start sets it.
+    applicationVersionString = softwareIdentification("Quvix", 2, 8, 0);
+    ASSERT_NE(openAndRun(), nullptr);
+    auto* scan = new HeldScan(sensor, QStringLiteral("held"), 20);
+    scans.push_back(scan);
+    QDir events(logs.filePath(QStringLiteral("events")));
+    ASSERT_TRUE(events.mkpath(QStringLiteral(".")));
+    int started = 0;
+    QObject here; // counts the events' starts on this thread
+    if (triggered) {
+        // Past the level from the start: one-second events back to back.
+        scan->setTriggerRecording(Voltage, 0.0, true, Voltage, 0.0, false, 0.2, 0.0, 1.0, true, 0, nullptr);
+        scan->setAutosaveTarget(events.path(), QStringLiteral("event_<eventNumber>"));
+        QObject::connect(scan, &BaseScan::acquisitionStarted, &here, [&started] { ++started; });
+    }
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return triggered ? started >= 1 : scan->sampleCount(0) >= 5; }, 30000));
+
+    sendWhileSamplesQueue(*scan, change);
+    if (HasFatalFailure())
+        return;
+
+    std::vector<double> times;
+    if (triggered) {
+        // Saved as it ended, before the next one started.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return started >= 2; }, 30000));
+        const QString first = events.filePath(QStringLiteral("event_1.dat"));
+        sensor->stopScan();
+        ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+        std::unique_ptr<BaseScan> event;
+        ASSERT_NO_THROW(event = BaseScan::loadDat(first));
+        times = event->copySeries(ImpedanceReal, 0, 0, 0).time;
+    } else {
+        // Well past the samples the loop had to catch up with.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 40; }, 30000));
+        sensor->stopScan();
+        ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+        times = scan->copySeries(ImpedanceReal, 0, 0, 0).time;
+    }
+    EXPECT_GT(times.size(), 20u);
+    EXPECT_TRUE(matchesAContiguousRun(times, servedSamples(servedLog())));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, NetworkSensorSendWhileRecordingTest,
+                         ::testing::Combine(::testing::ValuesIn(recordingSends), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<SendParam>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_AutoStartEvent" : "_Recording");
+                         });
 
 // The sensor goes away (its process ends) and a new one answers in its place
 // while the scan waits: the step across the absence is the time from the

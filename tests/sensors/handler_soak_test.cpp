@@ -6,6 +6,7 @@
 #include "scans/parameternames.h"
 #include "sensors/rememberednetworksensors.h"
 #include "sensors/sensorhandler.h"
+#include "servedsamples.h"
 #include "sim/websensor/discoveryresponder.h"
 #include "sim/websensor/websensorserver.h"
 #include "support/testenvironment.h"
@@ -21,11 +22,6 @@
 namespace {
 
 constexpr double scanSeconds = 30.0;
-
-struct ServedSample {
-    qint64 timestamp;
-    bool firstAfterSettings;
-};
 
 struct Load {
     double resistance;
@@ -56,27 +52,6 @@ struct NetworkSim {
         return options;
     }
 
-    // The time stamps the sensor served, in order, each marked when it was
-    // the first one served after a settings change (a POST).
-    static std::vector<ServedSample> servedSamples(const QString& logPath)
-    {
-        std::vector<ServedSample> served;
-        QFile log(logPath);
-        if (!log.open(QIODevice::ReadOnly))
-            return served;
-        bool settingsChanged = false;
-        while (!log.atEnd()) {
-            const QByteArray line = log.readLine().trimmed();
-            if (line.startsWith("POST ")) {
-                settingsChanged = true;
-            } else if (line.startsWith("SAMPLE ")) {
-                served.push_back({line.mid(7).toLongLong(), settingsChanged});
-                settingsChanged = false;
-            }
-        }
-        return served;
-    }
-
     quvixsim::WebSensorServer server;
     quvixsim::DiscoveryResponder responder;
 };
@@ -89,41 +64,6 @@ struct Recording {
     BaseScan* scan = nullptr;
     std::unique_ptr<LoopRecorder> recorder = std::make_unique<LoopRecorder>();
 };
-
-// True when the scan's sample times step exactly as one contiguous run of the
-// served time stamps (milliseconds): none left out, none twice. One break is
-// allowed, where the scan's own settings reached the sensor: the library
-// drops the samples it still held from before them, so a loop that lagged
-// behind at the start may have taken a few of those first.
-bool matchesAContiguousRun(const Series& times, const std::vector<ServedSample>& served)
-{
-    std::vector<qint64> steps;
-    for (size_t i = 1; i < times.size(); ++i)
-        steps.push_back(std::llround((times[i] - times[i - 1]) * 1000.0));
-    auto stepsFollowFrom = [&](size_t at) {
-        bool brokeAtSettings = false;
-        for (const qint64 step : steps) {
-            if (at + 1 < served.size() && served[at + 1].timestamp - served[at].timestamp == step) {
-                ++at;
-                continue;
-            }
-            size_t next = at + 1;
-            while (!brokeAtSettings && next < served.size() &&
-                   !(served[next].firstAfterSettings && served[next].timestamp - served[at].timestamp == step))
-                ++next;
-            if (brokeAtSettings || next >= served.size())
-                return false;
-            brokeAtSettings = true;
-            at = next;
-        }
-        return true;
-    };
-    for (size_t start = 0; start < served.size(); ++start) {
-        if (stepsFollowFrom(start))
-            return true;
-    }
-    return false;
-}
 
 TEST(SensorHandlerSoak, FourSensorsRecordEverySampleFor30Seconds)
 {
@@ -193,7 +133,9 @@ TEST(SensorHandlerSoak, FourSensorsRecordEverySampleFor30Seconds)
             EXPECT_EQ(held, handedOut);
         } else {
             const QString& logPath = r.serial == "SOAK-N2" ? log2 : log3;
-            EXPECT_TRUE(matchesAContiguousRun(real.time, NetworkSim::servedSamples(logPath)));
+            // The scan's own settings, sent as it starts, drop none of the
+            // samples the library holds.
+            EXPECT_TRUE(matchesAContiguousRun(real.time, servedSamples(logPath)));
         }
         for (size_t i = 0; i < real.values.size(); ++i) {
             ASSERT_NEAR(real.values[i], r.load.resistance, 1e-9 * std::abs(r.load.resistance))

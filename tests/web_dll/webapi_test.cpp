@@ -14,8 +14,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <future>
 #include <memory>
+#include <ostream>
 #include <set>
 #include <string>
 #include <thread>
@@ -566,6 +568,93 @@ TEST_F(WebApi, HarmonicSelectionChangesLayoutAndFlushesOldSamples)
     EXPECT_DOUBLE_EQ(s.values[0], 13.56e6);
     EXPECT_DOUBLE_EQ(s.values[14], 0.0) << "pulse period of a CW sensor";
 }
+
+// A settings send while samples wait unread: those the sensor measured stay
+// queued, unless they would be read as taken under the new settings.
+struct QueuedSend {
+    const char* name;
+    const char* path; // the endpoint the send posts to
+    void (*send)(int handle);
+    bool dropsQueued;
+};
+
+void PrintTo(const QueuedSend& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WebApiQueuedSend : public WebApi, public ::testing::WithParamInterface<QueuedSend>
+{
+protected:
+    // The time stamps the sensor served, in order, and how many of them it
+    // served before the first POST.
+    std::vector<std::int64_t> served(size_t& beforePost) const
+    {
+        std::vector<std::int64_t> stamps;
+        beforePost = std::string::npos;
+        std::ifstream log(logPath);
+        std::string line;
+        while (std::getline(log, line)) {
+            if (line.rfind("POST ", 0) == 0 && beforePost == std::string::npos)
+                beforePost = stamps.size();
+            else if (line.rfind("SAMPLE ", 0) == 0)
+                stamps.push_back(std::stoll(line.substr(7)));
+        }
+        return stamps;
+    }
+
+    std::string logPath = ::testing::TempDir() + "webapi-queued-send-" + GetParam().name + ".log";
+};
+
+const QueuedSend queuedSends[] = {
+    {"SignalLock", "/quvix_service/config.cgi", [](int h) { quvixLockOnChannel2(h, 1); }, false},
+    {"ReportRate", "/quvix_service/config.cgi", [](int h) { quvixSetReportRate(h, 30); }, false},
+    {"SameTrigger", "/quvix_service/fpga.cgi", [](int h) { quvixSetTriggerHoldoff(h, 0); }, false},
+    {"OtherTrigger", "/quvix_service/fpga.cgi", [](int h) { quvixSetTriggerDelay(h, 40); }, true},
+};
+
+TEST_P(WebApiQueuedSend, KeepsTheSamplesItLeavesAsTheyWere)
+{
+    const QueuedSend& c = GetParam();
+    options.refreshMs = 20;
+    options.logFile = logPath;
+    startSimulator();
+    const int h = open();
+    ASSERT_GE(h, 0);
+    ASSERT_TRUE(sim->waitForSamples(5, generousMs)) << "a few samples queue up unread";
+    c.send(h);
+    ASSERT_TRUE(waitForRequest("GET", c.path, 2)) << "sent and read back";
+    // The pass's data fetch starts only once the send is through.
+    ASSERT_TRUE(sim->waitForSamples(sim->servedSamples() + 1, generousMs));
+    // Nothing more comes in: what is queued now is all that will be delivered.
+    sim->stop();
+
+    size_t beforePost = 0;
+    const std::vector<std::int64_t> stamps = served(beforePost);
+    ASSERT_GE(beforePost, 5u);
+    ASSERT_LT(beforePost, stamps.size());
+    std::vector<std::int64_t> steps;
+    for (Sample s = read(h); s.result == 1; s = read(h)) {
+        if (s.count > 0)
+            steps.push_back(s.delta / 24000);
+    }
+    // Delivered in order from `first`: each step is the one between the
+    // served time stamps (milliseconds), none left out. The last sample
+    // served may not have reached the library as the sensor went.
+    const size_t first = c.dropsQueued ? beforePost : 0;
+    ASSERT_LE(steps.size(), stamps.size() - first);
+    EXPECT_GE(steps.size() + 1, stamps.size() - first) << beforePost << " served before the send";
+    std::int64_t stamp = stamps[first];
+    for (size_t i = 1; i < steps.size(); ++i) {
+        stamp += steps[i];
+        ASSERT_EQ(stamp, stamps[first + i]) << "sample " << first + i << " of " << stamps.size();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sends, WebApiQueuedSend, ::testing::ValuesIn(queuedSends),
+                         [](const ::testing::TestParamInfo<QueuedSend>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(WebApi, SamplesKeepTheSelectedLayoutWhateverTheSensorReadsBack)
 {
