@@ -1,10 +1,10 @@
 // The GUI thread's time for twenty simulated USB sensors lost at once and
-// twenty back at once, in the main window (offscreen, 1366 x 768) with each
-// acquisition tab showing one of them, through the real sensor handler and
-// the real tabs:
-// - lost: every sensor is detached and its loop ends, so that all twenty
-//   departures wait for the GUI thread together; timed until every tab's
-//   list is empty and every tile grey;
+// twenty back at once, in the main window (offscreen, 1366 x 768), through
+// the real sensor handler and the real tabs:
+// - lost: with each acquisition tab showing a sensor of its own, every
+//   sensor is detached and its loop ends, so that all twenty departures
+//   wait for the GUI thread together; timed until every tab's list is
+//   empty and every tile grey;
 // - back: every sensor is attached again and the handler polls twenty
 //   times in one turn, taking one sensor each; timed until every tab lists
 //   them all and every tile is bright again.
