@@ -9,6 +9,7 @@
 #include "app/files/unsavedrecordings.h"
 #include "app/openingplacement.h"
 #include "app/scanactivity.h"
+#include "app/sensorlistbatch.h"
 #include "app/shellvalues.h"
 #include "app/tabs/overviewtab.h"
 #include "app/tabs/pulsetrendscantab.h"
@@ -199,12 +200,15 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     setMinimumWidth(1200);
     setUpDataDisplay();
 
-    connect(sensorHandler_, &SensorHandler::updateSensorList, this, &MainWindow::updateSensorList);
-    connect(sensorHandler_, &SensorHandler::updateSensorList, timeTrend_, &scanTab::updateSensorList);
-    connect(sensorHandler_, &SensorHandler::updateSensorList, pulseTrend_, &scanTab::updateSensorList);
-    connect(sensorHandler_, &SensorHandler::updateSensorList, timeResolved_, &scanTab::updateSensorList);
+    auto* sensorList = new SensorListBatch(sensorHandler_, this);
+    connect(sensorList, &SensorListBatch::updateSensorList, this, &MainWindow::updateSensorList);
+    connect(sensorList, &SensorListBatch::updateSensorList, timeTrend_, &scanTab::updateSensorList);
+    connect(sensorList, &SensorListBatch::updateSensorList, pulseTrend_, &scanTab::updateSensorList);
+    connect(sensorList, &SensorListBatch::updateSensorList, timeResolved_, &scanTab::updateSensorList);
+    connect(sensorList, &SensorListBatch::updateSensorList, overview_, &overviewTab::updateSensorList);
+    // The tab starts the recording on the sensor it lists: the list first.
+    connect(sensorHandler_, &SensorHandler::autoScanStart, sensorList, &SensorListBatch::deliverNow);
     timeTrend_->connectAutoScan();
-    connect(sensorHandler_, &SensorHandler::updateSensorList, overview_, &overviewTab::updateSensorList);
     connect(sensorHandler_, &SensorHandler::updateUnavailableSensors, overview_,
             &overviewTab::updateUnavailableWidgets);
     connect(sensorHandler_, &SensorHandler::sensorsWithoutConnectionChanged, this,

@@ -253,15 +253,19 @@ void overviewTab::updateSensorList(QList<QuvixSensor*>& sensors)
         for (quvixDisplayWidget* tile : tiles) {
             if (tile->serial() != sensor->serialNumber())
                 continue;
-            // A sensor object that replaced the tile's before the tile heard
-            // of the old one's loss is taken over too.
-            if (!tile->isAvailable() || tile->sensor() != sensor)
-                tile->sensorReconnected(sensor);
+            // A tile its sensor left gives way to a fresh one: of the old
+            // tile only the nickname it showed goes on, and it is not made
+            // up to date first (many coming back at once would pay twice).
             if (tile->statusTip() == unavailableTip) {
+                tile->passNicknameTo(*sensor);
                 removeTile(tile);
                 found = false;
                 break;
             }
+            // A sensor object that replaced the tile's before the tile heard
+            // of the old one's loss is taken over too.
+            if (!tile->isAvailable() || tile->sensor() != sensor)
+                tile->sensorReconnected(sensor);
             m_form->quvixLayout->removeWidget(tile);
             insertTile(tile, 0);
             found = true;

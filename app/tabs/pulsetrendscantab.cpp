@@ -5,6 +5,7 @@
 
 #include "app/entryvalidator.h"
 #include "app/numberfield.h"
+#include "app/tabs/stylesheetonce.h"
 #include "app/tabs/taborder.h"
 #include "scans/trenddataset.h"
 #include "sensors/quvixsensor.h"
@@ -476,7 +477,7 @@ void pulseTrendScanTab::showScanConfiguration(bool checked)
                  m_trendsConfigBox, m_triggerConfigBox, m_averagesLabel, m_averages},
                 show);
     m_rateWidget->hide();
-    m_form->scanConfigurationBox->setStyleSheet(checked ? expandedStyle : collapsedStyle);
+    setStyleSheetOnce(*m_form->scanConfigurationBox, checked ? expandedStyle : collapsedStyle);
     m_form->scanConfigurationBox->setMaximumSize(show ? QSize(500, 300) : QSize(150, 50));
     if (m_activeSensor) {
         const bool ionFlux = m_activeSensor->sensorType() == 3;
@@ -493,7 +494,7 @@ void pulseTrendScanTab::showScanControl(bool checked)
                  m_form->waferNumber, m_form->saveScan, m_form->autosave, m_form->line},
                 show);
     m_form->autostartAdvanced->hide();
-    m_form->scanControlBox->setStyleSheet(checked ? expandedStyle : collapsedStyle);
+    setStyleSheetOnce(*m_form->scanControlBox, checked ? expandedStyle : collapsedStyle);
     m_form->scanControlBox->setMaximumSize(show ? QSize(250, 300) : QSize(80, 50));
 }
 

@@ -175,12 +175,17 @@ void quvixDisplayWidget::sensorReconnected(QuvixSensor* sensor)
         disconnect(m_sensor, nullptr, this, nullptr);
     m_available = true;
     m_sensor = sensor;
-    if (m_hasNickname)
-        sensor->setNickname(m_form->serialLabel->text());
+    passNicknameTo(*sensor);
     updateStatus();
     sensorConfigUpdated();
     connectSensorSignals();
     applySelection(m_selected);
+}
+
+void quvixDisplayWidget::passNicknameTo(QuvixSensor& sensor) const
+{
+    if (m_hasNickname)
+        sensor.setNickname(m_form->serialLabel->text());
 }
 
 void quvixDisplayWidget::mousePressEvent(QMouseEvent* event)

@@ -39,6 +39,9 @@ public:
     // The card's look for a selected (white) or deselected (grey) sensor.
     void applySelection(bool on);
     void updateStatus();
+    // Gives the sensor object that now stands for the card's serial the
+    // nickname the card showed, if it showed one.
+    void passNicknameTo(QuvixSensor& sensor) const;
 
 public slots:
     void sensorDisconnected();

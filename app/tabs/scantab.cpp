@@ -7,6 +7,7 @@
 #include "app/numberfield.h"
 #include "app/tabs/meterrows.h"
 #include "app/tabs/sectionwidthguard.h"
+#include "app/tabs/stylesheetonce.h"
 #include "app/tabs/taborder.h"
 #include "app/tabs/windowclosewatcher.h"
 #include "scans/cwscan.h"
@@ -342,10 +343,15 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
     // A sensor coming or going elsewhere must not turn the tab away from
     // the one it shows, least of all from the one its own scan records on.
     if (m_activeSensor && sensors.contains(m_activeSensor)) {
+        // Bound again when it was away, or when told of the very list shown:
+        // the sensor may come back with other frequencies or firmware. Others
+        // coming or going leave the shown sensor's controls as they are; a
+        // burst of them would rebuild those once per sensor.
+        const bool bindAgain = m_activeSensorLeft || listsAsShown(sensors);
         refillSensorListKeeping(sensors, m_activeSensor);
         setControlPanelExpanded(true);
-        // Bound again: the sensor may come back with other frequencies or firmware.
-        sensorListSelected(m_form->sensorList->currentIndex());
+        if (bindAgain)
+            sensorListSelected(m_form->sensorList->currentIndex());
         return;
     }
     // The sensor this tab's scan records on stays the tab's while it is away:
@@ -389,9 +395,25 @@ void scanTab::letGoOfAbsentSensor()
         updateSensorList(listed);
 }
 
+bool scanTab::listsAsShown(const QList<QuvixSensor*>& sensors) const
+{
+    const QComboBox& list = *m_form->sensorList;
+    if (list.count() != sensors.size())
+        return false;
+    for (int i = 0; i < sensors.size(); ++i)
+        if (list.itemData(i).value<QuvixSensor*>() != sensors[i] ||
+            list.itemText(i) != sensors[i]->displayName())
+            return false;
+    return true;
+}
+
 void scanTab::refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept)
 {
     const QSignalBlocker quiet(m_form->sensorList);
+    if (listsAsShown(sensors)) {
+        m_form->sensorList->setCurrentIndex(sensors.indexOf(kept));
+        return;
+    }
     m_form->sensorList->clear();
     for (QuvixSensor* sensor : sensors)
         m_form->sensorList->addItem(sensor->displayName(), QVariant::fromValue(sensor));
@@ -465,10 +487,13 @@ void scanTab::setActiveSensor(QuvixSensor* sensor)
 
     if (m_activeSensor && m_activeSensor != sensor) {
         disconnect(m_activeSensor, &QuvixSensor::configUpdated, this, &scanTab::sensorReconfigured);
+        disconnect(m_activeSensor, &QuvixSensor::SensorDisconnected, this, &scanTab::activeSensorLeft);
         disconnect(m_activeSensor, &QuvixSensor::ScanStarted, this, &scanTab::followSensorScanState);
         disconnect(m_activeSensor, &QuvixSensor::ScanComplete, this, &scanTab::followSensorScanState);
     }
     connect(sensor, &QuvixSensor::configUpdated, this, &scanTab::sensorReconfigured, Qt::UniqueConnection);
+    connect(sensor, &QuvixSensor::SensorDisconnected, this, &scanTab::activeSensorLeft, Qt::UniqueConnection);
+    m_activeSensorLeft = false;
     connect(sensor, &QuvixSensor::ScanStarted, this, &scanTab::followSensorScanState, Qt::UniqueConnection);
     connect(sensor, &QuvixSensor::ScanComplete, this, &scanTab::followSensorScanState, Qt::UniqueConnection);
     m_activeSensor = sensor;
@@ -695,6 +720,11 @@ void scanTab::feedViewsAgain(QuvixSensor& sensor)
     }
 }
 
+void scanTab::activeSensorLeft()
+{
+    m_activeSensorLeft = true;
+}
+
 void scanTab::sensorReconfigured()
 {
     if (!m_activeSensor)
@@ -865,9 +895,9 @@ void scanTab::setSensorNickname()
 
 void scanTab::setSectionStyle(QGroupBox* box, bool expanded)
 {
-    box->setStyleSheet(QStringLiteral("QGroupBox::title { color: white; background-color: %1; } "
-                                      "QGroupBox::indicator { width: 0px; height: 0px; }")
-                           .arg(expanded ? expandedColour : collapsedColour));
+    setStyleSheetOnce(*box, QStringLiteral("QGroupBox::title { color: white; background-color: %1; } "
+                                           "QGroupBox::indicator { width: 0px; height: 0px; }")
+                                .arg(expanded ? expandedColour : collapsedColour));
 }
 
 static void showContents(QGroupBox* box, bool show)
@@ -934,7 +964,7 @@ void scanTab::setControlPanelExpanded(bool show)
     for (QGroupBox* box : {m_form->sensorConfigBox, m_form->scanConfigurationBox, m_form->scanControlBox,
                            m_form->paramViewBox})
         showContents(box, show);
-    m_form->groupBox_8->setStyleSheet(QStringLiteral("background-color:#F1F1F0;"));
+    setStyleSheetOnce(*m_form->groupBox_8, QStringLiteral("background-color:#F1F1F0;"));
     if (show)
         applySections();
 }

@@ -172,9 +172,13 @@ private slots:
     void refusePulseEntry(QAbstractSpinBox* box, const QString& name, const QString& unit);
     // A scan of another tab began or ended on the sensor shown here.
     void followSensorScanState();
+    // The sensor shown was lost (it may return before the list hears).
+    void activeSensorLeft();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    // The look of a section's title, folded or unfolded.
+    virtual void setSectionStyle(QGroupBox* box, bool expanded);
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 
@@ -271,6 +275,8 @@ protected:
     DisplaySettings* m_displaySettings;
     QwtPlot* m_plot;
     QuvixSensor* m_activeSensor = nullptr;
+    // The sensor shown was lost since it was bound: bound again on its return.
+    bool m_activeSensorLeft = false;
     QList<QuvixSensor*> m_startedSensors;
     QButtonGroup* m_frequencyButtons;
     QButtonGroup* m_meterButtons;
@@ -373,7 +379,6 @@ private:
     void applyScanState(QuvixSensor& sensor);
     void feedViewsAgain(QuvixSensor& sensor);
     void restoreCombo(QComboBox* combo);
-    void setSectionStyle(QGroupBox* box, bool expanded);
     void applySections();
     void shareWidthWithParameterView();
     static void forgetCachedSizes(QLayout& layout);
@@ -418,6 +423,9 @@ private:
     // it is not listed); the list's own signals stay quiet meanwhile, so
     // nothing else is bound on the way.
     void refillSensorListKeeping(const QList<QuvixSensor*>& sensors, QuvixSensor* kept);
+    // Whether the list shows exactly these sensors, in this order, by their
+    // present names.
+    bool listsAsShown(const QList<QuvixSensor*>& sensors) const;
     // Whether this tab's running scan records on the active sensor: the tab
     // keeps that sensor while it is away.
     bool recordsOnActiveSensor() const;

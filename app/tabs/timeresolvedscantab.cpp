@@ -5,6 +5,7 @@
 #include "app/numberfield.h"
 #include "app/tabs/editwidth.h"
 #include "app/tabs/metertext.h"
+#include "app/tabs/stylesheetonce.h"
 #include "app/tabs/taborder.h"
 #include "scans/pulseprofilescan.h"
 #include "sensors/quvixsensor.h"
@@ -246,10 +247,18 @@ void timeResolvedScanTab::setWindowEditsEnabled(bool enabled)
 
 void timeResolvedScanTab::setTimeStyle(QGroupBox* box, bool expanded)
 {
-    box->setStyleSheet(QStringLiteral("QGroupBox::title { color: white; background-color: %1 } "
-                                      "QGroupBox::indicator { width: 0px; height:0px;} "
-                                      "QGroupBox::indicator:unchecked {width: 0px; height:0px;}")
-                           .arg(expanded ? QStringLiteral("#425563;") : QStringLiteral("#69899E;")));
+    setStyleSheetOnce(*box, QStringLiteral("QGroupBox::title { color: white; background-color: %1 } "
+                                           "QGroupBox::indicator { width: 0px; height:0px;} "
+                                           "QGroupBox::indicator:unchecked {width: 0px; height:0px;}")
+                                .arg(expanded ? QStringLiteral("#425563;") : QStringLiteral("#69899E;")));
+}
+
+void timeResolvedScanTab::setSectionStyle(QGroupBox* box, bool expanded)
+{
+    if (box == m_form->scanConfigurationBox || box == m_form->scanControlBox)
+        setTimeStyle(box, expanded);
+    else
+        scanTab::setSectionStyle(box, expanded);
 }
 
 double timeResolvedScanTab::pulsePeriod() const
@@ -313,14 +322,12 @@ void timeResolvedScanTab::showScanConfiguration(bool checked)
     // Room for the trigger options beside the window.
     if (checked && m_activeSensor)
         m_form->scanConfigurationBox->setMaximumSize(560, 300);
-    setTimeStyle(m_form->scanConfigurationBox, checked);
 }
 
 void timeResolvedScanTab::showScanControl(bool checked)
 {
     scanTab::showScanControl(checked);
     hideUnusedBaseControls();
-    setTimeStyle(m_form->scanControlBox, checked);
 }
 
 void timeResolvedScanTab::setControlPanelExpanded(bool show)

@@ -81,6 +81,9 @@ private:
     void hideUnusedBaseControls();
     void setWindowEditsEnabled(bool enabled);
     void setTimeStyle(QGroupBox* box, bool expanded);
+    // The scan sections in this tab's colours: set once, not the base's
+    // first and this over it, which restyled them at every call.
+    void setSectionStyle(QGroupBox* box, bool expanded) override;
     // The pulse period in µs from the frequency edit; not finite without a
     // frequency above 0 that the field takes.
     double pulsePeriod() const;

@@ -5,6 +5,7 @@
 #include "app/dialogs/displaysettings.h"
 #include "app/files/filetaskqueue.h"
 #include "app/qstringprinter.h"
+#include "app/tabs/pulsetrendscantab.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
 
@@ -240,6 +241,84 @@ TEST_F(ScanTab, ASensorThatDropsAndReturnsLeavesNothingBehind)
     EXPECT_EQ(tab->harmonicCombos().size(), 2);
     EXPECT_TRUE(tab->harmonicCombos().contains(firstCombo.data()));
     EXPECT_EQ(tab->startedSensors(), QList<QuvixSensor*>{&usb});
+}
+
+// Other sensors coming and going around the shown one leave its controls
+// standing (a burst of them rebuilt them once per sensor); the shown
+// sensor's own loss and return binds it again, also when the list hears of
+// neither (both in one turn of the window's event loop), so that the tab
+// shows what the returned sensor holds.
+TEST_F(ScanTab, OnlyTheShownSensorsReturnBindsItAgain)
+{
+    other.setSerialNumber(QStringLiteral("B456"));
+    usb.setMultiFrequency(true);
+    QList<QuvixSensor*> both{&usb, &other};
+    tab->updateSensorList(both);
+    ASSERT_EQ(tab->activeSensor(), &usb);
+    ASSERT_EQ(tab->harmonicLabels().size(), 2);
+    const QPointer<QLabel> firstLabel = tab->harmonicLabels().front();
+
+    QList<QuvixSensor*> alone{&usb};
+    for (int burst = 0; burst < 3; ++burst) {
+        tab->updateSensorList(alone);
+        tab->updateSensorList(both);
+    }
+    EXPECT_FALSE(firstLabel.isNull()) << "the shown sensor's controls were built again";
+    EXPECT_EQ(tab->activeSensor(), &usb);
+    EXPECT_EQ(tab->form().sensorList->currentText(), usb.displayName());
+    EXPECT_EQ(tab->form().sensorList->count(), 2);
+
+    emit usb.SensorDisconnected(&usb);
+    usb.setFrequencies({13.56, 2.0, 27.12});
+    usb.setAvailableHarmonics({1, 1, 1});
+    usb.setSelectionDirectly({1, 0, 1});
+    tab->updateSensorList(alone);
+    EXPECT_EQ(tab->activeSensor(), &usb);
+    ASSERT_EQ(tab->harmonicLabels().size(), 3);
+    EXPECT_EQ(tab->harmonicLabels()[2]->text(), QStringLiteral("27.12 MHz"));
+}
+
+// Counts the style changes of the widgets it watches.
+struct RestyleCount : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        count += event->type() == QEvent::StyleChange ? 1 : 0;
+        return false;
+    }
+};
+
+// Sensors coming and going beside the shown one change no section's look:
+// a style sheet set again, even the same, restyles the section and all its
+// children, which every tab paid at every sensor of a burst.
+TEST_F(ScanTab, SensorsComingAndGoingRestyleNoSection)
+{
+    using MakeTab = std::function<std::unique_ptr<scanTab>()>;
+    const std::pair<const char*, MakeTab> tabs[] = {
+        {"Time Trend", [this] { return std::make_unique<timeTrendScanTab>(&settings); }},
+        {"Pulse Trend", [this] { return std::make_unique<pulseTrendScanTab>(&settings); }},
+        {"Time Resolved", [this] { return std::make_unique<timeResolvedScanTab>(&settings); }},
+    };
+    other.setSerialNumber(QStringLiteral("B456"));
+    QList<QuvixSensor*> both{&usb, &other};
+    QList<QuvixSensor*> alone{&usb};
+    for (const auto& [name, makeTab] : tabs) {
+        std::unique_ptr<scanTab> shown = makeTab();
+        shown->show();
+        shown->updateSensorList(both);
+        ASSERT_EQ(shown->activeSensor(), &usb) << name;
+        QCoreApplication::sendPostedEvents();
+
+        RestyleCount restyles;
+        for (QGroupBox* box : shown->findChildren<QGroupBox*>())
+            box->installEventFilter(&restyles);
+        for (int burst = 0; burst < 3; ++burst) {
+            shown->updateSensorList(alone);
+            shown->updateSensorList(both);
+        }
+        EXPECT_EQ(restyles.count, 0) << name;
+        shown.reset();
+    }
 }
 
 // The tab records on `usb`, which leaves and comes back; `other` stays
