@@ -713,7 +713,13 @@ TEST_F(MainWindowTest, ASensorLostBehindTheSendBoxFailsTheSendCleanly)
     };
     send();
     ASSERT_TRUE(waitForStatus("Failed to write memory", 30000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return responder.texts.contains(kBothBlocksFailed); }, 30000))
+    // A poll already under way as the box opened may drop the sensor before
+    // the write: then nothing is written, and the send says that instead.
+    const QString nothingWritten = "Error: The sensor was no longer open when the settings were to be sent; "
+                                   "nothing was written.";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return responder.texts.contains(kBothBlocksFailed) || responder.texts.contains(nothingWritten); },
+        30000))
         << responder.texts.join("\n").toStdString();
     EXPECT_TRUE(waitForSensor(false, 10000)) << "the next poll drops the sensor";
 }

@@ -1027,16 +1027,13 @@ protected:
 TEST_F(LongScanFilesTest, ALongFileLoadsWhileTheWindowKeepsTurning)
 {
     const QString file = longFile("long.dat");
-    // The progress moves part-way through the file under the window's eyes:
-    // its event loop turns while the queue's thread reads.
-    const TurnsWhile partWay([&] {
-        QProgressDialog* dialog = shownProgress();
-        return dialog && dialog->labelText() == "Loading long.dat" && dialog->value() > dialog->minimum() &&
-               dialog->value() < dialog->maximum();
-    });
+    // The window's event loop turns while the queue's thread reads: a window
+    // that read the file itself would make no turn meanwhile. (Whether the
+    // progress shows part-way depends on how fast the machine reads.)
+    const TurnsWhile whileReading([&] { return window->fileTasks()->isReading(file); });
     window->loadFile(file);
     ASSERT_NO_FATAL_FAILURE(settle());
-    EXPECT_GT(partWay.turns(), 0) << "the window showed no progress part-way through the file";
+    EXPECT_GT(whileReading.turns(), 0) << "the window waited for the file";
     ASSERT_EQ(tree().topLevelItemCount(), 1);
     EXPECT_EQ(scanOf(tree().topLevelItem(0))->sampleCount(0), longSamples);
     EXPECT_EQ(form().tabWidget->tabText(form().tabWidget->currentIndex()), "Data Display");
