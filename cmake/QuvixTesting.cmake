@@ -103,7 +103,15 @@ macro(_quvix_defer_shared_test_pch name)
   cmake_language(EVAL CODE "cmake_language(DEFER CALL _quvix_use_shared_test_pch [[${name}]])")
 endmacro()
 
-# quvix_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [PLAIN])
+# With QUVIX_TEST_WHOLE_PROGRAMS each test program runs as one test, all its
+# cases in one process: under the sanitizers starting and ending a process
+# (the runtime's set-up, Qt's, the leak check) cost several times what most
+# cases do themselves, and one process per case spent most of the stage
+# doing that. A program's cases run one after another, as when it is run by
+# hand; a failing case is named in its output.
+option(QUVIX_TEST_WHOLE_PROGRAMS "Run each test program as one test rather than one test per case" OFF)
+
+# quvix_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [PLAIN] [PROCESS_PER_TEST])
 #   A GoogleTest executable. By default it links the Qt test main (a
 #   QApplication on the offscreen platform and a private settings folder);
 #   PLAIN links GoogleTest's own main instead (for code without Qt).
@@ -113,8 +121,10 @@ endmacro()
 #   ENVIRONMENT adds VAR=value entries to the test's environment.
 #   ONE_AT_A_TIME names tests of this program that share something beyond
 #   their own process (a file beside the program, say): they never overlap.
+#   PROCESS_PER_TEST: each case needs a process of its own (it ends the
+#   program's handler or window for good), also with QUVIX_TEST_WHOLE_PROGRAMS.
 function(quvix_add_test name)
-  cmake_parse_arguments(T "PLAIN" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;ONE_AT_A_TIME" ${ARGN})
+  cmake_parse_arguments(T "PLAIN;PROCESS_PER_TEST" "" "SOURCES;LIBS;LABELS;ENVIRONMENT;ONE_AT_A_TIME" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ON RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   set(built ON)
@@ -135,15 +145,6 @@ function(quvix_add_test name)
   if("network" IN_LIST T_LABELS)
     set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR "${QUVIX_OWN_NETNS}")
   endif()
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    NO_PRETTY_VALUES
-    PROPERTIES TIMEOUT 300)
-
-  # Discovery hands properties on through a generated script that flattens
-  # lists, so several labels or environment entries would be split apart.
-  # Both lists are set on the discovered tests once they are known instead.
   set(environment
     QT_QPA_PLATFORM=offscreen
     QUVIX_BIN_DIR=${CMAKE_BINARY_DIR}/bin
@@ -153,6 +154,24 @@ function(quvix_add_test name)
     ${T_ENVIRONMENT})
   file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/test-runtime)
   file(CHMOD ${CMAKE_BINARY_DIR}/test-runtime DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+  if(QUVIX_TEST_WHOLE_PROGRAMS AND NOT T_PROCESS_PER_TEST)
+    # The target's emulator (the network namespace) is put in front of it.
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES TIMEOUT 1800 ENVIRONMENT "${environment}")
+    if(T_LABELS)
+      set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+    endif()
+    return()
+  endif()
+  gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    NO_PRETTY_VALUES
+    PROPERTIES TIMEOUT 300)
+
+  # Discovery hands properties on through a generated script that flattens
+  # lists, so several labels or environment entries would be split apart.
+  # Both lists are set on the discovered tests once they are known instead.
   set(labels_line "")
   if(T_LABELS)
     set(labels_line "  set_tests_properties(\"\${test_name}\" PROPERTIES LABELS \"${T_LABELS}\")\n")
@@ -202,8 +221,14 @@ function(quvix_add_screenshot_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT 300 SKIP_RETURN_CODE 77
     ENVIRONMENT "QUVIX_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QUVIX_SOURCE_DIR=${CMAKE_SOURCE_DIR};QUVIX_ARTIFACTS_DIR=${CMAKE_BINARY_DIR}/artifacts;XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config;XDG_RUNTIME_DIR=${CMAKE_BINARY_DIR}/test-runtime")
-  if(T_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${T_LABELS}")
+  # Label "screen_again": the sanitizer stage leaves these out, since they
+  # run on a virtual screen the cases that already ran under it offscreen.
+  set(labels ${T_LABELS})
+  if(T_PROGRAM)
+    list(APPEND labels screen_again)
+  endif()
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()
 

@@ -123,10 +123,15 @@ for stage in "${stages[@]}"; do
         export LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0
         export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
         report_frames_unnamed=1
+        # Each test program runs whole, in one process: under the sanitizers a
+        # process's start and end cost several times what most cases do.
+        # The programs that the normal stage runs again on a virtual screen
+        # ran here offscreen already.
         CC=clang CXX=clang++ timed "asan build" configure_and_build build/asan \
             -DCMAKE_BUILD_TYPE=Debug "-DQUVIX_SANITIZE=address;undefined" \
-            -DQUVIX_BUILD_GUI=ON -DQUVIX_BUILD_BENCH=OFF -DQUVIX_BUILD_FUZZ=ON
-        timed "asan tests" run_ctest build/asan -LE fuzz
+            -DQUVIX_BUILD_GUI=ON -DQUVIX_BUILD_BENCH=OFF -DQUVIX_BUILD_FUZZ=ON \
+            -DQUVIX_TEST_WHOLE_PROGRAMS=ON
+        timed "asan tests" run_ctest build/asan -LE 'fuzz|screen_again'
         if has_label fuzz || grep -rqs quvix_add_fuzzer tests; then
             timed "asan fuzz" run_ctest build/asan -L fuzz
         fi
