@@ -195,6 +195,9 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
                          static_cast<scanTab*>(pulseTrend_)})
         connect(tab, &scanTab::statusMessage, this,
                 [this](const QString& text) { statusBar()->showMessage(text, statusMessageMilliseconds); });
+    for (scanTab* tab : {static_cast<scanTab*>(timeTrend_), static_cast<scanTab*>(timeResolved_),
+                         static_cast<scanTab*>(pulseTrend_)})
+        connect(tab, &scanTab::activeSensorChanged, this, &MainWindow::showMonitoringOfVisibleTab);
 
     setMinimumWidth(1200);
     setUpDataDisplay();
@@ -205,6 +208,8 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     connect(sensorHandler_, &SensorHandler::updateSensorList, timeResolved_, &scanTab::updateSensorList);
     timeTrend_->connectAutoScan();
     connect(sensorHandler_, &SensorHandler::updateSensorList, overview_, &overviewTab::updateSensorList);
+    // After the tabs have taken the new list.
+    connect(sensorHandler_, &SensorHandler::updateSensorList, this, &MainWindow::showMonitoringOfVisibleTab);
     connect(sensorHandler_, &SensorHandler::updateUnavailableSensors, overview_,
             &overviewTab::updateUnavailableWidgets);
     connect(sensorHandler_, &SensorHandler::sensorsWithoutConnectionChanged, this,
@@ -215,6 +220,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     timeTrend_->updateSensorList(sensorHandler_->sensors());
     pulseTrend_->updateSensorList(sensorHandler_->sensors());
     timeResolved_->updateSensorList(sensorHandler_->sensors());
+    showMonitoringOfVisibleTab();
     overview_->updateUnavailableWidgets(sensorHandler_->unavailableSensors());
     connectForm();
     connectDataDisplay();
@@ -497,6 +503,17 @@ void MainWindow::tabChanged(int index)
 {
     if (index == 1)
         timeTrend_->updateSensorCheckState();
+    showMonitoringOfVisibleTab();
+}
+
+void MainWindow::showMonitoringOfVisibleTab()
+{
+    // Monitoring updates reach the visible acquisition tab only, which shows
+    // those of its own sensor.
+    const scanTab* tab = visibleTabOf<scanTab>(*ui_->tabWidget);
+    const QuvixSensor* shown = tab ? tab->activeSensor() : nullptr;
+    for (QuvixSensor* sensor : sensorHandler_->sensors())
+        sensor->setMonitoringShown(sensor == shown);
 }
 
 void MainWindow::monitorUpdate(BaseScan* scan)
