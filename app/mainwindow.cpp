@@ -196,6 +196,9 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
                          static_cast<scanTab*>(pulseTrend_)})
         connect(tab, &scanTab::statusMessage, this,
                 [this](const QString& text) { statusBar()->showMessage(text, statusMessageMilliseconds); });
+    for (scanTab* tab : {static_cast<scanTab*>(timeTrend_), static_cast<scanTab*>(timeResolved_),
+                         static_cast<scanTab*>(pulseTrend_)})
+        connect(tab, &scanTab::activeSensorChanged, this, &MainWindow::showMonitoringOfVisibleTab);
 
     setMinimumWidth(1200);
     setUpDataDisplay();
@@ -209,6 +212,8 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     // The tab starts the recording on the sensor it lists: the list first.
     connect(sensorHandler_, &SensorHandler::autoScanStart, sensorList, &SensorListBatch::deliverNow);
     timeTrend_->connectAutoScan();
+    // After the tabs have taken the new list.
+    connect(sensorList, &SensorListBatch::updateSensorList, this, &MainWindow::showMonitoringOfVisibleTab);
     connect(sensorHandler_, &SensorHandler::updateUnavailableSensors, overview_,
             &overviewTab::updateUnavailableWidgets);
     connect(sensorHandler_, &SensorHandler::sensorsWithoutConnectionChanged, this,
@@ -219,6 +224,7 @@ MainWindow::MainWindow(QWidget* parent, std::unique_ptr<KeepAwake> keepAwake)
     timeTrend_->updateSensorList(sensorHandler_->sensors());
     pulseTrend_->updateSensorList(sensorHandler_->sensors());
     timeResolved_->updateSensorList(sensorHandler_->sensors());
+    showMonitoringOfVisibleTab();
     overview_->updateUnavailableWidgets(sensorHandler_->unavailableSensors());
     connectForm();
     connectDataDisplay();
@@ -501,6 +507,17 @@ void MainWindow::tabChanged(int index)
 {
     if (index == 1)
         timeTrend_->updateSensorCheckState();
+    showMonitoringOfVisibleTab();
+}
+
+void MainWindow::showMonitoringOfVisibleTab()
+{
+    // Monitoring updates reach the visible acquisition tab only, which shows
+    // those of its own sensor.
+    const scanTab* tab = visibleTabOf<scanTab>(*ui_->tabWidget);
+    const QuvixSensor* shown = tab ? tab->activeSensor() : nullptr;
+    for (QuvixSensor* sensor : sensorHandler_->sensors())
+        sensor->setMonitoringShown(sensor == shown);
 }
 
 void MainWindow::monitorUpdate(BaseScan* scan)

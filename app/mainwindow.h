@@ -121,6 +121,8 @@ public slots:
     void displayHelp();
     void scanActivity(bool active);
     void tabChanged(int index);
+    // Tells each sensor whether the visible tab shows its monitoring values.
+    void showMonitoringOfVisibleTab();
     void monitorUpdate(BaseScan* scan);
     void scanUpdate(BaseScan* scan);
     void open_ip_tool();

@@ -14,6 +14,7 @@
 #include <QtDebug>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -267,6 +268,8 @@ void QuvixSensor::restartOn(int handle)
     m_stalled = false;
     m_lastSampleMs = -1;
     m_announceConnected = true;
+    m_backlog = 0;
+    m_drainingBacklog = false;
 }
 
 QElapsedTimer QuvixSensor::disconnectTime() const
@@ -598,6 +601,7 @@ void QuvixSensor::queueScan(BaseScan* scan)
         replaced = m_pendingScan;
         m_pendingScan = scan;
     }
+    wakeLoop();
     if (replaced && replaced != scan)
         discardUnstarted(replaced);
 }
@@ -704,6 +708,22 @@ void QuvixSensor::discardUnstarted(BaseScan* scan)
 void QuvixSensor::endLoop()
 {
     m_running = false;
+    wakeLoop();
+}
+
+void QuvixSensor::setMonitoringShown(bool shown)
+{
+    if (m_monitoringShown.exchange(shown) != shown && shown)
+        wakeLoop();
+}
+
+void QuvixSensor::wakeLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_restLock);
+        m_wakeRequested = true;
+    }
+    m_restWake.notify_all();
 }
 
 void QuvixSensor::process()
@@ -718,13 +738,21 @@ void QuvixSensor::process()
         }
         if (!m_noSleep)
             QThread::msleep(static_cast<unsigned long>(m_sleepMs.load()));
-        changeScanIfDue();
+        // Samples queued during a rest belong to the scan that was current
+        // then, not to one queued meanwhile.
+        if (!m_drainingBacklog)
+            changeScanIfDue();
         acquire();
+        m_drainingBacklog = m_drainingBacklog && m_backlog > 0;
         if (!m_running)
             break;
         if (m_announceConnected) {
             m_announceConnected = false;
             emit sensorConnected(this);
+        }
+        if (mayRest()) {
+            rest();
+            m_drainingBacklog = true;
         }
     }
     closeAfterLoop();
@@ -772,6 +800,7 @@ void QuvixSensor::announceStarted(BaseScan* scan)
 
 void QuvixSensor::acquire()
 {
+    m_backlog = 0;
     if (m_frequencies.isEmpty()) {
         m_noSleep = false;
         // A probe answer of 0 or a negative error code means the sensor is gone.
@@ -810,6 +839,7 @@ void QuvixSensor::acquire()
         noteNoSample();
         return;
     }
+    m_backlog = remaining;
     noteSample();
     if (count < 0 || count > sampleCapacity) {
         reportOversizedSample(count);
@@ -883,6 +913,12 @@ BaseScan* QuvixSensor::currentOrNewScan()
 
 void QuvixSensor::emitMonitoringUpdateIfDue(BaseScan* scan, double peak)
 {
+    // Nobody shows a passive scan's values: the GUI thread is not woken for them.
+    if (scan->isPassive() && !m_monitoringShown) {
+        if (!scan->isFinished())
+            m_lastPeak = peak;
+        return;
+    }
     const quint32 now = systemTickCount();
     if (now - m_lastMonitoringTick <= monitoringIntervalMs)
         return;
@@ -891,6 +927,22 @@ void QuvixSensor::emitMonitoringUpdateIfDue(BaseScan* scan, double peak)
         m_lastPeak = peak;
         emit MonitoringUpdate(scan);
     }
+}
+
+bool QuvixSensor::mayRest()
+{
+    if (!libraryQueuesSamples() || !m_noSleep || m_backlog > 0 || m_monitoringShown)
+        return false;
+    std::lock_guard<std::mutex> lock(m_scanLock);
+    return m_currentScan && m_currentScan->isPassive() && !m_currentScan->isFinished() && !m_pendingScan;
+}
+
+void QuvixSensor::rest()
+{
+    std::unique_lock<std::mutex> lock(m_restLock);
+    m_restWake.wait_for(lock, std::chrono::milliseconds(restMs),
+                        [this] { return m_wakeRequested || !m_running; });
+    m_wakeRequested = false;
 }
 
 void QuvixSensor::reportOversizedSample(int count)

@@ -6,6 +6,7 @@
 #include <QVector>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -155,6 +156,16 @@ public:
     // Makes the loop sleep before each pass (pulse scans reconfigure the
     // sensor between samples). Any thread.
     void pauseBetweenPasses() { m_noSleep = false; }
+    // Whether a view shows this sensor's monitoring values, so that the
+    // updates of its passive scan are worth sending. None does until told.
+    // While none does and nothing records, a sensor whose library queues
+    // its samples is read in batches, each after a rest of restMs.
+    // Any thread.
+    void setMonitoringShown(bool shown);
+    bool isMonitoringShown() const { return m_monitoringShown; }
+    // Longest rest of an unwatched idle loop: its samples wait this long in
+    // the library, and a lost sensor is noticed this much later.
+    static constexpr int restMs = 1000;
     // Asks the loop to end after its current pass, which then closes the
     // sensor as a lost one. The network sensor also closes its handle at
     // once, which ends a read that waits for a sample. Any thread.
@@ -240,6 +251,11 @@ protected:
     // Whether the library keeps its own reads and settings apart, so the
     // loop may wait for a sample without holding m_mutex.
     virtual bool libraryGuardsReads() const { return false; }
+    // Whether the library keeps the samples the loop does not take at once,
+    // so that they can be taken later in one go.
+    virtual bool libraryQueuesSamples() const { return false; }
+    // Ends the loop's rest early: something wants it to act now. Any thread.
+    void wakeLoop();
     // Set by the loop's stall watch (noteSample, noteNoSample).
     std::atomic<bool> m_stalled{false};
     // Set by the first close of a USB connection (the user's, on the GUI
@@ -267,6 +283,11 @@ private:
     BaseScan* startedScanForPass();
     BaseScan* currentOrNewScan();
     void emitMonitoringUpdateIfDue(BaseScan* scan, double peak);
+    // Whether the loop may rest before its next read: it took every queued
+    // sample into a passive scan that nobody watches. Loop thread.
+    bool mayRest();
+    // Waits up to restMs, or until wakeLoop or endLoop. Loop thread.
+    void rest();
     void reportOversizedSample(int count);
     // Whether a sample of `count` values fits the scan's layout; a run of
     // misfits is reported once.
@@ -278,6 +299,17 @@ private:
 
     static constexpr int sampleCapacity = 490;
     static constexpr quint32 monitoringIntervalMs = 100;
+
+    std::atomic<bool> m_monitoringShown{false};
+    // Guards m_wakeRequested; the rest waits on m_restWake. Taken alone.
+    std::mutex m_restLock;
+    std::condition_variable m_restWake;
+    bool m_wakeRequested = false;
+    // Loop thread only: samples the library still held after the last read,
+    // and whether the loop takes them into the scan they were recorded for
+    // before it changes scans.
+    int m_backlog = 0;
+    bool m_drainingBacklog = false;
 
     // Guards m_currentScan, m_pendingScan and m_disconnectTime between the
     // GUI thread and the loop; never held while calling into a scan's data.

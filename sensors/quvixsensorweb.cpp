@@ -192,6 +192,8 @@ bool quvixSensorWeb::closeAndAnnounce()
     if (m_handleClosed.exchange(true))
         return false;
     callIfBound(webSensorApi().quvixClose, m_handle);
+    // A resting loop reads again at once, finds the handle closed and ends.
+    wakeLoop();
     markDisconnected();
     emit SensorDisconnected(this);
     return true;

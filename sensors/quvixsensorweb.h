@@ -71,6 +71,8 @@ protected:
     bool canReadData() const override;
     // The library guards each connection with a lock of its own.
     bool libraryGuardsReads() const override { return true; }
+    // The library queues every sample it fetched until it is read.
+    bool libraryQueuesSamples() const override { return true; }
     void closeAfterLoop() override;
 
 private:

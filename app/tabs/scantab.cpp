@@ -363,7 +363,10 @@ void scanTab::updateSensorList(QList<QuvixSensor*>& sensors)
         return;
     }
     m_form->sensorList->clear();
-    m_activeSensor = nullptr;
+    if (m_activeSensor) {
+        m_activeSensor = nullptr;
+        emit activeSensorChanged();
+    }
     for (QWidget* button :
          {static_cast<QWidget*>(m_form->stopScan), static_cast<QWidget*>(m_form->startScan),
           static_cast<QWidget*>(m_form->autostartAdvanced), static_cast<QWidget*>(m_form->resetEnergyBtn)})
@@ -512,6 +515,7 @@ void scanTab::setActiveSensor(QuvixSensor* sensor)
     m_form->barView->setEnabled(type >= 1 && type <= 3);
     feedViewsAgain(*sensor);
     applySections();
+    emit activeSensorChanged();
 }
 
 bool scanTab::offersPulseMode(QuvixSensor& sensor)

@@ -105,6 +105,8 @@ signals:
     // A line for the main window's status line, about what the tab could
     // not do where no dialog is asked for.
     void statusMessage(const QString& text);
+    // The sensor whose values the tab shows changed (or none is left).
+    void activeSensorChanged();
 
 public slots:
     virtual void setActiveSensor(QuvixSensor* sensor);

@@ -15,27 +15,23 @@
 //    the library made in its own 5 s (the sensor's log tells them), spread
 //    evenly over 5 s.
 
+#include "bench/support/simulatorprocess.h"
 #include "web_dll/quvixwebapi.h"
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -46,66 +42,6 @@ double processCpuSeconds()
     const auto seconds = [](const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; };
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
-
-// quvix-sensor-sim on a free port of 192.0.2.2, for as long as it lives.
-class SimulatorProcess
-{
-public:
-    explicit SimulatorProcess(int refreshMs, const std::string& logFile = std::string())
-    {
-        int out[2];
-        if (pipe(out) != 0)
-            return;
-        const std::string program = std::string(QUVIX_BIN_DIR) + "/quvix-sensor-sim";
-        const std::string refresh = std::to_string(refreshMs);
-        std::vector<const char*> args{program.c_str(), "--address",     "192.0.2.2", "--port", "0",
-                                      "--refresh",     refresh.c_str(), "--drift",   "0"};
-        if (!logFile.empty()) {
-            args.push_back("--log");
-            args.push_back(logFile.c_str());
-        }
-        args.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(args.data()), environ) !=
-            0)
-            pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        FILE* lines = fdopen(out[0], "r");
-        char line[256] = {};
-        if (lines && std::fgets(line, sizeof line, lines) && std::strncmp(line, "listening ", 10) == 0) {
-            url = line + 10;
-            while (!url.empty() && (url.back() == '\n' || url.back() == '\r'))
-                url.pop_back();
-        }
-        if (lines)
-            std::fclose(lines);
-    }
-    ~SimulatorProcess() { stop(); }
-    // Ends the simulator and waits for it: it finishes the replies it has
-    // begun, so every sample its log names has been sent whole.
-    void stop()
-    {
-        if (pid > 0) {
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-            pid = -1;
-        }
-    }
-    // Distinct base URLs that reach the one simulator.
-    std::string baseUrl(int i = 0) const
-    {
-        return url.empty() ? url : "http://c" + std::to_string(i) + "@" + url.substr(7);
-    }
-    bool running() const { return pid > 0 && !url.empty(); }
-
-private:
-    pid_t pid = -1;
-    std::string url;
-};
 
 bool inLab(benchmark::State& state)
 {

@@ -16,10 +16,12 @@
 #include "app/tabs/pulsetrendscantab.h"
 #include "app/tabs/timeresolvedscantab.h"
 #include "app/tabs/timetrendscantab.h"
+#include "scans/basescan.h"
 #include "sensors/quvixsensor.h"
 #include "sensors/sensorhandler.h"
 #include "sensors/usbsimcontrol.h"
 #include "support/fieldnames.h"
+#include "support/queuedsignalcount.h"
 #include "support/testenvironment.h"
 #include "ui_mainwindow.h"
 #include "ui_overviewtab.h"
@@ -201,6 +203,50 @@ TEST_F(MainWindowWithATwoFrequencySensor, TabFollowsTheLayoutOfEachTab)
                     {"Sample Rate", fieldnames::fieldNamed(overview, QStringLiteral("Sample Rate"))},
                     {"Save Folder", overview.form().saveFolder},
                     {"Start", overview.form().startScanButton}});
+}
+
+// Monitoring updates of the sensor's passive scan wake the GUI thread only
+// while the visible tab shows that sensor: not behind the overview, at once
+// in the time-trend tab, and no longer once the overview is back.
+TEST_F(MainWindowWithATwoFrequencySensor, OnlyTheVisibleTabsSensorSendsMonitoringUpdates)
+{
+    QuvixSensor* sensor = SensorHandler::getInstance()->findSensor(QStringLiteral("KEYS-1"));
+    ASSERT_NE(sensor, nullptr);
+    QTabWidget& pages = *window->form().tabWidget;
+    QueuedSignalCount updates(sensor, &QuvixSensor::MonitoringUpdate);
+    // Waits for `count` more samples in the passive scan, which trims its
+    // oldest ones now and then.
+    const auto samplesTaken = [&](int count) {
+        int last = -1;
+        int gained = 0;
+        return QTest::qWaitFor(
+            [&] {
+                const BaseScan* scan = sensor->currentScan();
+                const int now = scan ? scan->sampleCount(0) : -1;
+                if (last >= 0 && now > last)
+                    gained += now - last;
+                last = now;
+                return gained >= count;
+            },
+            30000);
+    };
+
+    pages.setCurrentWidget(window->overview());
+    // Updates posted before the switch may still arrive.
+    ASSERT_TRUE(samplesTaken(5));
+    const int behindOverview = updates.count();
+    ASSERT_TRUE(samplesTaken(20));
+    EXPECT_EQ(updates.count(), behindOverview);
+
+    pages.setCurrentWidget(window->timeTrend());
+    ASSERT_EQ(window->timeTrend()->activeSensor(), sensor);
+    EXPECT_TRUE(updates.waitFor(behindOverview + 3));
+
+    pages.setCurrentWidget(window->overview());
+    ASSERT_TRUE(samplesTaken(5));
+    const int backBehindOverview = updates.count();
+    ASSERT_TRUE(samplesTaken(20));
+    EXPECT_EQ(updates.count(), backBehindOverview);
 }
 
 } // namespace

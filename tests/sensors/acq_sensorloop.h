@@ -131,6 +131,9 @@ public:
         m_serial = serial;
         m_sensor = new QuvixSensor(handle, QString(), QString::fromLatin1(serial));
         m_sensor->setReportRate(reportRateMs);
+        // As the sensor of the visible acquisition tab: its passive scan's
+        // updates are sent.
+        m_sensor->setMonitoringShown(true);
         return m_sensor;
     }
 

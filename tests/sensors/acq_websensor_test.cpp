@@ -24,9 +24,11 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <tuple>
 #include <vector>
 
@@ -42,20 +44,28 @@ protected:
     {
         QUVIX_REQUIRE_NETLAB();
         ASSERT_TRUE(loadWebSensorLibrary());
+        ASSERT_TRUE(startServer(20));
+    }
+
+    // Replaces the simulated sensor with one that reports every `refreshMs`.
+    bool startServer(int refreshMs)
+    {
         quvixsim::WebSensorOptions options;
         options.address = "192.0.2.2";
         options.port = 0;
         options.serial = "NETLOOP1";
-        options.refreshMs = 20;
+        options.refreshMs = refreshMs;
         options.harmonics = {3};
         quvixsim::RfLoadSettings load;
         load.resistance = loadResistance;
         load.reactance = loadReactance;
         options.loads = {load};
-        ASSERT_TRUE(logs.isValid());
+        if (!logs.isValid())
+            return false;
         options.logFile = servedLog().toStdString();
+        server.reset();
         server = std::make_unique<quvixsim::WebSensorServer>(options);
-        ASSERT_TRUE(server->start());
+        return server->start();
     }
 
     void TearDown() override
@@ -74,14 +84,16 @@ protected:
             delete scan.data();
     }
 
-    // Opens the simulated sensor through the library and runs its loop.
-    quvixSensorWeb* openAndRun()
+    // Opens the simulated sensor through the library and runs its loop;
+    // shown, as the sensor of the visible acquisition tab is.
+    quvixSensorWeb* openAndRun(bool monitoringShown = true)
     {
         const std::string url = server->baseUrl();
         const int handle = webSensorApi().quvixWebOpen(url.c_str());
         if (handle < 0)
             return nullptr;
         sensor = new quvixSensorWeb(handle, QString(), "NETLOOP1", QString::fromStdString(url));
+        sensor->setMonitoringShown(monitoringShown);
         recorder.attach(sensor);
         thread = startLoopThread(sensor);
         return sensor;
@@ -491,6 +503,68 @@ TEST_F(NetworkSensorLoopTest, ClosedByTheUserWhileItsLoopRunsIsAnnouncedOnce)
     // A pass begun as it was closed makes a passive scan, which must not
     // stay current with nothing left to end it.
     EXPECT_EQ(sensor->currentScan(), nullptr);
+}
+
+// Shown by a view, the sensor's passive scan updates it; shown by none, the
+// sensor wakes nobody with monitoring updates and its loop takes the
+// samples in batches, yet its passive scan gets every sample the library
+// fetched, at the fastest report rate too.
+class UnwatchedSensorTest : public NetworkSensorLoopTest, public ::testing::WithParamInterface<int>
+{
+};
+
+TEST_P(UnwatchedSensorTest, TakesEverySampleAndUpdatesOnlyWhenShown)
+{
+    const int refreshMs = GetParam();
+    ASSERT_TRUE(startServer(refreshMs));
+    ASSERT_NE(openAndRun(false), nullptr);
+    sensor->setReportRate(refreshMs);
+    sensor->setMonitoringShown(true);
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Monitoring, 3, 30000));
+    BaseScan* const passive = sensor->currentScan();
+    ASSERT_NE(passive, nullptr);
+
+    // Shown no more: the loop had taken every sample as it came, but the
+    // one it may be taking now.
+    sensor->setMonitoringShown(false);
+    const size_t updates = recorder.eventsOf(LoopEvent::Monitoring).size();
+    const std::int64_t servedBefore = server->servedSamples();
+    const int takenBefore = passive->sampleCount(0);
+    // Three rests' worth, well within the passive scan's window.
+    ASSERT_TRUE(server->waitForSamples(servedBefore + 3 * QuvixSensor::restMs / refreshMs, 30000));
+    EXPECT_LE(recorder.eventsOf(LoopEvent::Monitoring).size(), updates + 1);
+
+    // Gone, the sensor leaves what the library still holds to the loop's
+    // last reads.
+    server->stop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return thread.isNull(); }, 30000));
+    ASSERT_EQ(sensor->currentScan(), passive);
+    EXPECT_NEAR(passive->sampleCount(0) - takenBefore, server->servedSamples() - servedBefore, 2)
+        << "samples served while the loop rested did not all reach the passive scan";
+}
+
+INSTANTIATE_TEST_SUITE_P(ReportRates, UnwatchedSensorTest, ::testing::Values(10, 100),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Every" + std::to_string(info.param) + "Ms";
+                         });
+
+// A scan queued while the unwatched loop rests records only what the sensor
+// measured from then on: the samples held meanwhile went to the passive scan.
+TEST_F(NetworkSensorLoopTest, ScanQueuedDuringARestGetsNoEarlierSample)
+{
+    ASSERT_NE(openAndRun(false), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sensor->currentScan() != nullptr; }, 30000));
+    // Half a rest of samples for the library to hold.
+    const std::int64_t servedBefore = server->servedSamples();
+    ASSERT_TRUE(server->waitForSamples(servedBefore + QuvixSensor::restMs / 2 / 20, 30000));
+    const std::int64_t servedAtQueue = server->servedSamples();
+    auto* scan = newScan(QStringLiteral("after rest"));
+    sensor->queueScan(scan);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scan->sampleCount(0) >= 5; }, 30000));
+    sensor->stopScan();
+    ASSERT_TRUE(recorder.waitForCount(LoopEvent::Complete, 1));
+    // The sample being fetched as the scan was queued may count as its first.
+    EXPECT_LE(scan->sampleCount(0), server->servedSamples() - servedAtQueue + 1);
 }
 
 // Three frequencies with several harmonics each, a selection that leaves the

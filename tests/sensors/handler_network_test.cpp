@@ -217,6 +217,8 @@ TEST_F(SensorHandlerNetworkTest, SensorThatDropsAndReturnsStaysOneObject)
             first = sensor;
         EXPECT_EQ(sensor, first) << "visit " << visit;
         EXPECT_EQ(sensor->frequencies().size(), 1) << "visit " << visit;
+        // As the visible acquisition tab's sensor, whose updates are sent.
+        sensor->setMonitoringShown(true);
         QueuedSignalCount updates(sensor, &QuvixSensor::MonitoringUpdate);
         EXPECT_TRUE(updates.waitFor(2)) << "visit " << visit;
 
