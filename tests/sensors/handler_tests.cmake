@@ -8,11 +8,14 @@ quvix_add_test(handler_discovery_port_test
   LABELS network)
 
 # The USB side of the sensor handler with the stand-in driver beside the test.
+# A case that stops the process's one handler leaves it stopped for the
+# cases after it, so each case runs in a process of its own.
 quvix_add_test(handler_usb_test
   SOURCES handler_usb_test.cpp
   LIBS quvix_core
   LABELS network threads
-  ENVIRONMENT ${QUVIX_WALL_CLOCK_SHIFT_ENVIRONMENT})
+  ENVIRONMENT ${QUVIX_WALL_CLOCK_SHIFT_ENVIRONMENT}
+  PROCESS_PER_TEST)
 set_target_properties(handler_usb_test PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 add_dependencies(handler_usb_test quvix3 quvix_wall_clock_shift)
 

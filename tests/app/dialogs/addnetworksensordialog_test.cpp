@@ -955,6 +955,11 @@ TEST_P(HubFollowsTheCurrentRowTest, TheButtonActsOnTheSensorThePanelNames)
     ASSERT_TRUE(reach(move.to, move.toStatus));
     if (leavesARead)
         ASSERT_TRUE(QTest::qWaitFor([&] { return reads.count() > 0; }, 60000));
+    // A discovery reply handled meanwhile rebuilds the table and leaves no
+    // row current: the move is made again. An old read's end that wrote its
+    // sensor into the panel leaves the reached row current and shows here.
+    if (table()->currentRow() < 0)
+        ASSERT_TRUE(reach(move.to, move.toStatus));
     EXPECT_EQ(text("serial"), QString::fromLatin1(move.to));
     EXPECT_EQ(text("statuslabel"), QString::fromLatin1(move.toStatus));
     EXPECT_EQ(table()->currentRow(), rowOf(move.to));
