@@ -51,7 +51,9 @@ INNER
 
 # A private home, settings and temporary folder: the user's settings, crash
 # folder and single-instance key stay untouched.
+# Screens started side by side would all try the first free number (the
+# lock file comes only once the server runs): each starts its search apart.
 HOME=$work/home XDG_CONFIG_HOME=$work/config TMPDIR=$work/tmp \
-    xvfb-run -a -s "-screen 0 1400x1000x24" bash "$work/inside.sh" "$bin" "$out"
+    xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1400x1000x24" bash "$work/inside.sh" "$bin" "$out"
 test -s "$out"
 echo "window-screenshot: kept $out"

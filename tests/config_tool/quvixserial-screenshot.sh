@@ -56,8 +56,10 @@ kill "$tool"
 wait "$tool" || true
 INNER
 
+# Screens started side by side would all try the first free number (the
+# lock file comes only once the server runs): each starts its search apart.
 HOME=$work/home QUVIX_USB_SIM_DIR=$work/sim QUVIX_LOCK_DIR=$work/locks LD_LIBRARY_PATH=$simlib \
-    xvfb-run -a -s "-screen 0 420x540x24" bash "$work/inside.sh" "$bin" "$out" "$work/sim"
+    xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 420x540x24" bash "$work/inside.sh" "$bin" "$out" "$work/sim"
 test -s "$out"
 # The sensor's last command is the normal-mode and resync pair of a clean close.
 tail -2 "$work/sim/commands.log" | cut -d' ' -f3 | tr -d '\n' | grep -qx 'N\*'

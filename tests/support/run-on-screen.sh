@@ -14,4 +14,6 @@ fi
 # and the leak checker of the sanitizer build then reports a block of it
 # that no suppression can name (its library is gone).
 export QUVIX_ON_SCREEN=1 QT_QPA_PLATFORM=xcb QT_XCB_GL_INTEGRATION=none
-exec xvfb-run -a -s "-screen 0 1400x1000x24" "$@"
+# Screens started side by side would all try the first free number (the
+# lock file comes only once the server runs): each starts its search apart.
+exec xvfb-run -a -n $((100 + $$ % 3000)) -s "-screen 0 1400x1000x24" "$@"
